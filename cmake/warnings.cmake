@@ -1,0 +1,15 @@
+# kolvanelz_set_warnings(<target>): the project's warning set, errors in CI.
+function(kolvanelz_set_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+    if(KOLVANELZ_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+                                             -Wcast-align -Wnon-virtual-dtor -Wold-style-cast -Wnull-dereference)
+    if(KOLVANELZ_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()

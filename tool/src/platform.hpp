@@ -1,0 +1,64 @@
+// The console tool's narrow view of the operating system: standard output,
+// the command line, whole-file I/O and the exit status. One implementation
+// per system (platform_posix.cpp, platform_win32.cpp); nothing else in the
+// tool includes a system header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cui::platform {
+
+// Writes the bytes to standard output in one call, unchanged (no newline
+// translation).
+void write_console(std::string_view bytes);
+
+// The arguments after the program's own name, as byte strings.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// True only for an existing entry that is not a directory. An empty name
+// never exists.
+bool is_existing_file(const std::string& name);
+
+// An open file, held without sharing: while it is open, no other program can
+// open it (an exclusive lock on POSIX, share mode 0 on Windows).
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    bool is_open() const { return handle_ != invalid_handle; }
+    // 64-bit length in bytes.
+    uint64_t size() const;
+    // Reads up to `count` bytes from the current position in one request
+    // (repeated only where the system delivers less); returns what was read.
+    std::size_t read(void* buffer, std::size_t count);
+    // Writes `count` bytes; returns what was written.
+    std::size_t write(const void* buffer, std::size_t count);
+    void close();
+
+private:
+    friend File open_for_reading(const std::string& name);
+    friend File create_for_writing(const std::string& name);
+    static constexpr std::intptr_t invalid_handle = -1;
+    explicit File(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = invalid_handle;
+};
+
+// Opens an existing file for reading only, without sharing. Returns a closed
+// File when that is not possible (missing, no permission, held by another
+// program).
+File open_for_reading(const std::string& name);
+
+// Creates the file, or empties an existing one, for reading and writing,
+// without sharing. Returns a closed File when that is not possible.
+File create_for_writing(const std::string& name);
+
+}  // namespace cui::platform
