@@ -24,10 +24,10 @@ inline constexpr uint8_t match_flag = 0x80;  // top bit of a control byte
 inline constexpr int max_literal_run = 128;  // control byte 0x00..0x7F = count - 1
 
 struct MethodLimits {
-    int token_size;       // bytes of one match token
-    int min_match;        // shortest match, also the length field's bias
-    int max_match;        // longest match the length field carries
-    int32_t max_distance; // farthest distance the distance field carries
+    int token_size;        // bytes of one match token
+    int min_match;         // shortest match, also the length field's bias
+    int max_match;         // longest match the length field carries
+    int32_t max_distance;  // farthest distance the distance field carries
 };
 
 inline constexpr MethodLimits short_window{2, 3, 18, 2048};
@@ -35,9 +35,13 @@ inline constexpr MethodLimits long_window{3, 4, 131, 65536};
 
 // The packer's greedy search stops one byte short of what the format can
 // carry: a candidate counts only while its distance is below max_distance.
-inline constexpr int32_t greedy_window(const MethodLimits& m) { return m.max_distance - 1; }
+inline constexpr int32_t greedy_window(const MethodLimits& m) {
+    return m.max_distance - 1;
+}
 
-constexpr bool is_token_method(uint8_t method) { return method == method_short || method == method_long; }
+constexpr bool is_token_method(uint8_t method) {
+    return method == method_short || method == method_long;
+}
 
 // Every method byte other than '1' selects the long window where a method
 // chooses window parameters (the packers only pass '1' and '2').

@@ -1,1 +1,150 @@
-// placeholder
+// The exhaustive match search, and the binary-tree match finder that gives
+// the same answers at every position without scanning everything.
+#include "match_search.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "block_format.hpp"
+
+namespace kolvanelz {
+
+int32_t find_match(const uint8_t* input, int32_t position, int32_t end, uint16_t* match_length, int32_t* match_source,
+                   uint8_t method) {
+    *match_length = 1;
+    *match_source = 0;
+    if (position <= 0 || position >= end) return 0;
+
+    const format::MethodLimits& limits = format::limits_for(method);
+    const int32_t window = format::greedy_window(limits);
+    const int32_t longest = std::min(limits.max_match, end - position);
+    // Candidates farther back than the window never count, so the scan may
+    // start at the window's edge instead of at index 0.
+    for (int32_t candidate = std::max(0, position - window); candidate < position; ++candidate) {
+        if (input[candidate] != input[position]) continue;
+        int32_t k = 0;
+        while (k < longest && input[position + k] == input[candidate + k]) ++k;
+        // "At least": a later (nearer) candidate of equal length wins.
+        if (k >= *match_length && k >= limits.min_match) {
+            *match_length = static_cast<uint16_t>(k);
+            *match_source = candidate;
+        }
+    }
+    return *match_length >= limits.min_match ? 1 : 0;
+}
+
+namespace {
+
+constexpr int32_t no_position = -1;
+
+// Earlier positions are kept in binary search trees ordered by the bytes
+// that follow them, one tree per first two bytes, each tree a heap by
+// position: the newest position is the root, every child older than its
+// parent. Inserting position p at the root splits the old tree along the
+// search path for p's bytes, and that path passes through the newest
+// position of every group of candidates that share a prefix with p of some
+// length. So the longest match on the path is the longest match overall,
+// and the first position on the path to reach it is the nearest one.
+//
+// When a candidate agrees with p on every byte that can ever be compared
+// (the longest match, or all bytes up to the end), p replaces it: every
+// later search sees the two as equal, and p is nearer.
+class MatchTree {
+  public:
+    explicit MatchTree(int32_t length)
+        : roots_(1u << 16, no_position), children_(2 * static_cast<size_t>(length), no_position) {}
+
+    void insert_and_search(const uint8_t* input, int32_t end, int32_t position, SearchWindows windows,
+                           Match& short_match, Match& long_match) {
+        const int32_t limit = std::min(format::long_window.max_match, end - position);
+        if (limit < format::short_window.min_match) return;  // no match can start here, nor later
+
+        const uint8_t* current = input + position;
+        int32_t& root = roots_[static_cast<size_t>(current[0]) << 8 | current[1]];
+        int32_t candidate = root;
+        root = position;
+
+        // Where the next candidate smaller (larger) than `current` is hung.
+        int32_t* smaller_slot = &left(position);
+        int32_t* larger_slot = &right(position);
+        // Bytes that every candidate between the two bounds shares with `current`.
+        int32_t smaller_common = 0;
+        int32_t larger_common = 0;
+        const int32_t farthest = std::max(windows.short_window, windows.long_window);
+        int32_t best_short = 0;
+        int32_t best_long = 0;
+
+        while (candidate != no_position) {
+            const int32_t distance = position - candidate;
+            if (distance > farthest) break;  // everything below is older still
+            const uint8_t* earlier = input + candidate;
+            int32_t common = std::min(smaller_common, larger_common);
+            while (common < limit && earlier[common] == current[common]) ++common;
+
+            // Positions on the path only get older: keep the first of a length.
+            if (distance <= windows.long_window && common > best_long) {
+                best_long = common;
+                long_match.source = candidate;
+            }
+            const int32_t short_common = std::min(common, format::short_window.max_match);
+            if (distance <= windows.short_window && short_common > best_short) {
+                best_short = short_common;
+                short_match.source = candidate;
+            }
+
+            if (common == limit) {
+                *smaller_slot = left(candidate);
+                *larger_slot = right(candidate);
+                finish(short_match, best_short, format::short_window);
+                finish(long_match, best_long, format::long_window);
+                return;
+            }
+            if (earlier[common] < current[common]) {
+                *smaller_slot = candidate;
+                smaller_slot = &right(candidate);
+                candidate = *smaller_slot;
+                smaller_common = common;
+            } else {
+                *larger_slot = candidate;
+                larger_slot = &left(candidate);
+                candidate = *larger_slot;
+                larger_common = common;
+            }
+        }
+        *smaller_slot = no_position;
+        *larger_slot = no_position;
+        finish(short_match, best_short, format::short_window);
+        finish(long_match, best_long, format::long_window);
+    }
+
+  private:
+    int32_t& left(int32_t position) { return children_[2 * static_cast<size_t>(position)]; }
+    int32_t& right(int32_t position) { return children_[2 * static_cast<size_t>(position) + 1]; }
+
+    // A length below the method's shortest match is no match: report it the
+    // way the exhaustive scan does.
+    static void finish(Match& match, int32_t best, const format::MethodLimits& limits) {
+        if (best >= limits.min_match) {
+            match.length = static_cast<uint16_t>(best);
+        } else {
+            match = Match{};
+        }
+    }
+
+    std::vector<int32_t> roots_;
+    std::vector<int32_t> children_;
+};
+
+}  // namespace
+
+void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
+                      Match* long_matches) {
+    MatchTree tree(length);  // may throw before anything is written
+    for (int32_t position = 0; position < length; ++position) {
+        short_matches[position] = Match{};
+        long_matches[position] = Match{};
+        tree.insert_and_search(input, length, position, windows, short_matches[position], long_matches[position]);
+    }
+}
+
+}  // namespace kolvanelz

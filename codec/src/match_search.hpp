@@ -12,8 +12,8 @@ namespace kolvanelz {
 // window (2047 for '1', 65535 otherwise). Sets *match_length to 1 and
 // *match_source to 0 first; returns 1 when a match of at least the method's
 // shortest length exists, else 0. Needs no memory and no state.
-int32_t find_match(const uint8_t* input, int32_t position, int32_t end, uint16_t* match_length,
-                   int32_t* match_source, uint8_t method);
+int32_t find_match(const uint8_t* input, int32_t position, int32_t end, uint16_t* match_length, int32_t* match_source,
+                   uint8_t method);
 
 // What a search at one position found. length < the method's shortest match
 // means none (the exhaustive scan's "not found" is length 1, source 0).

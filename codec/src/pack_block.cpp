@@ -1,1 +1,83 @@
-// placeholder
+// The greedy packer: literal runs up to the next position with a match, then
+// the longest match there.
+#include "pack_block.hpp"
+
+#include <cstring>
+
+#include "block_format.hpp"
+
+namespace kolvanelz {
+
+namespace {
+
+int32_t write_header(uint8_t* output, int32_t length, uint8_t method) {
+    output[format::zero_byte_offset] = 0x00;
+    output[format::method_offset] = method;
+    output[format::size_low_offset] = static_cast<uint8_t>(length & 0xFF);
+    output[format::size_high_offset] = static_cast<uint8_t>((length >> 8) & 0xFF);
+    return format::header_size;
+}
+
+// `search(position, match)` answers whether a match of the method starts at
+// position and, if so, fills `match`. The packer asks again at a position
+// where a literal run's look-ahead stopped; every answer there is the same.
+template <typename Search>
+int32_t pack_tokens(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method, Search&& search) {
+    const format::MethodLimits& limits = format::limits_for(method);
+    int32_t out = write_header(output, length, method);
+    int32_t n = 0;
+    Match match;
+    while (n < length) {
+        int32_t literals = 0;
+        while (literals < format::max_literal_run) {
+            if (search(n + literals, match)) break;
+            ++literals;
+            if (n + literals == length) break;
+        }
+        if (literals > 0) {
+            output[out++] = static_cast<uint8_t>(literals - 1);
+            std::memcpy(output + out, input + n, static_cast<size_t>(literals));
+            out += literals;
+            n += literals;
+            continue;
+        }
+        const int32_t distance_field = n - match.source - 1;
+        if (method == format::method_short) {
+            output[out++] = static_cast<uint8_t>(format::match_flag | ((match.length - limits.min_match) << 3) |
+                                                 (distance_field >> 8));
+        } else {
+            output[out++] = static_cast<uint8_t>(format::match_flag | (match.length - limits.min_match));
+            output[out++] = static_cast<uint8_t>(distance_field >> 8);
+        }
+        output[out++] = static_cast<uint8_t>(distance_field & 0xFF);
+        n += match.length;
+    }
+    return out;
+}
+
+int32_t pack_stored(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method) {
+    const int32_t out = write_header(output, length, method);
+    std::memcpy(output + out, input, static_cast<size_t>(length));
+    return out + length;
+}
+
+}  // namespace
+
+int32_t pack_block(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method) {
+    if (!format::is_token_method(method)) return pack_stored(input, output, length, method);
+    return pack_tokens(input, output, length, method, [&](int32_t position, Match& match) {
+        return find_match(input, position, length, &match.length, &match.source, method) != 0;
+    });
+}
+
+int32_t pack_block_from_matches(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method,
+                                const Match* matches) {
+    if (!format::is_token_method(method)) return pack_stored(input, output, length, method);
+    const int min_match = format::limits_for(method).min_match;
+    return pack_tokens(input, output, length, method, [&](int32_t position, Match& match) {
+        match = matches[position];
+        return match.length >= min_match;
+    });
+}
+
+}  // namespace kolvanelz
