@@ -1,1 +1,53 @@
-// placeholder
+#include "hex_offset.hpp"
+
+#include <cstddef>
+
+namespace cui {
+namespace {
+
+constexpr std::size_t max_trimmed_length = 254;
+constexpr std::size_t max_significant_digits = 8;
+constexpr std::size_t min_formatted_digits = 4;
+
+bool is_blank_or_control(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+uint32_t parse_hex_offset(std::string_view text) {
+    while (!text.empty() && is_blank_or_control(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank_or_control(text.back())) text.remove_suffix(1);
+    if (text.size() > max_trimmed_length) return 0;
+
+    for (char c : text) {
+        if (hex_digit_value(c) < 0) return 0;
+    }
+    const std::size_t first_significant = text.find_first_not_of('0');
+    if (first_significant == std::string_view::npos) return 0;
+    text.remove_prefix(first_significant);
+    if (text.size() > max_significant_digits) return 0;
+
+    uint32_t value = 0;
+    for (char c : text) value = (value << 4) | static_cast<uint32_t>(hex_digit_value(c));
+    return value;
+}
+
+std::string format_hex_offset(uint32_t offset) {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string reversed;
+    do {
+        reversed.push_back(digits[offset & 0xF]);
+        offset >>= 4;
+    } while (offset != 0 || reversed.size() < min_formatted_digits);
+    return {reversed.rbegin(), reversed.rend()};
+}
+
+}  // namespace cui

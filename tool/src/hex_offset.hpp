@@ -1,0 +1,20 @@
+// The block offset of the command line: read from hexadecimal text, and
+// written back in the form that messages and output names use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cui {
+
+// The value of a hexadecimal text without prefix or sign. Characters of code
+// 32 and below around it are ignored; leading zeros are skipped. Anything
+// else (other characters, more than 8 significant digits, more than 254
+// characters once trimmed, an empty text) gives 0.
+uint32_t parse_hex_offset(std::string_view text);
+
+// Upper-case hexadecimal digits, at least four (zero padded), never cut.
+std::string format_hex_offset(uint32_t offset);
+
+}  // namespace cui
