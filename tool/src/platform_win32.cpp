@@ -1,1 +1,124 @@
-// placeholder
+// The tool's platform layer on the Win32 API. Names are ANSI byte strings
+// throughout (the ...A functions), as the command line delivers them; the
+// console gets raw bytes through WriteFile, so no C runtime text mode can
+// turn "\r\n" into "\r\r\n".
+#include "platform.hpp"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // libstdc++ defines it already
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace cui::platform {
+
+namespace {
+
+// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
+constexpr std::size_t max_request = 0x40000000;
+
+HANDLE to_handle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::intptr_t from_handle(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+// Writes all bytes unless the system refuses; returns how many went out.
+std::size_t write_all(HANDLE handle, const void* buffer, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const auto piece = static_cast<DWORD>(std::min(count - done, max_request));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes + done, piece, &written, nullptr) || written == 0) break;
+        done += written;
+    }
+    return done;
+}
+
+}  // namespace
+
+void write_console(std::string_view bytes) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+    write_all(out, bytes.data(), bytes.size());
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+bool is_existing_file(const std::string& name) {
+    if (name.empty()) return false;
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, invalid_handle);
+    }
+    return *this;
+}
+
+File::~File() {
+    close();
+}
+
+uint64_t File::size() const {
+    LARGE_INTEGER size{};
+    if (!is_open() || !GetFileSizeEx(to_handle(handle_), &size)) return 0;
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+std::size_t File::read(void* buffer, std::size_t count) {
+    if (!is_open()) return 0;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const auto piece = static_cast<DWORD>(std::min(count - done, max_request));
+        DWORD got = 0;
+        // A read of 0 bytes that succeeds is the end of the file.
+        if (!ReadFile(to_handle(handle_), bytes + done, piece, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::size_t File::write(const void* buffer, std::size_t count) {
+    if (!is_open()) return 0;
+    return write_all(to_handle(handle_), buffer, count);
+}
+
+void File::close() {
+    if (is_open()) CloseHandle(to_handle(std::exchange(handle_, invalid_handle)));
+}
+
+File open_for_reading(const std::string& name) {
+    // Share mode 0: while we hold the file, every other open of it fails,
+    // and we get it only when nobody else holds it.
+    return File(from_handle(
+        CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+File create_for_writing(const std::string& name) {
+    // OPEN_ALWAYS and then truncating, rather than CREATE_ALWAYS, which
+    // refuses an existing hidden or system file. A read-only file still
+    // refuses GENERIC_WRITE and stays unchanged.
+    File file(from_handle(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (file.is_open() && !SetEndOfFile(to_handle(file.handle_))) file.close();
+    return file;
+}
+
+}  // namespace cui::platform
