@@ -5,7 +5,7 @@
 #include "platform.hpp"
 
 #define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ defines it already
+#ifndef NOMINMAX  // mingw-w64 libstdc++ defines it too
 #define NOMINMAX
 #endif
 #include <windows.h>
