@@ -74,7 +74,7 @@ TEST_P(CompressOptimalFamily, IsTheExhaustiveMinimum) {
     Rng rng(0x0B7Au + static_cast<uint32_t>(family.alphabet));
     const int trials = long_tests() ? 1000 : 40;
     for (int trial = 0; trial < trials; ++trial) {
-        const int32_t size = trial < 12 ? trial : static_cast<int32_t>(rng() % 401);
+        const int32_t size = sweep_size(trial, rng);
         expect_smallest_block(family.make(rng, size, family.alphabet));
         if (HasFailure()) return;
     }

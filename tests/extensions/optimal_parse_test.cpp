@@ -52,9 +52,9 @@ class OptimalParseFamily : public ::testing::TestWithParam<InputFamily> {};
 TEST_P(OptimalParseFamily, MatchesExhaustiveMinimumAndDecodes) {
     const InputFamily& family = GetParam();
     Rng rng(0x1000u + static_cast<uint32_t>(family.alphabet));
-    const int trials = long_tests() ? 400 : 25;
+    const int trials = long_tests() ? 400 : 30;
     for (int trial = 0; trial < trials; ++trial) {
-        const auto size = static_cast<int32_t>(rng() % 301);
+        const int32_t size = sweep_size(trial, rng);
         const Bytes input = family.make(rng, size, family.alphabet);
         for (const Method& method : methods) expect_minimal_parse(input, method);
         if (HasFailure()) return;
@@ -64,21 +64,37 @@ TEST_P(OptimalParseFamily, MatchesExhaustiveMinimumAndDecodes) {
 INSTANTIATE_TEST_SUITE_P(Families, OptimalParseFamily, ::testing::ValuesIn(input_families),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// On inputs of up to ten bytes the plain recursion over every token sequence
-// checks the exhaustive DP itself, and the parse against both.
-TEST(OptimalParseTiny, EveryTwoLetterInputAgreesWithRecursion) {
-    const int32_t longest = long_tests() ? 11 : 8;
-    for (int32_t size = 0; size <= longest; ++size) {
-        for (uint32_t bits = 0; bits < (1u << size); ++bits) {
-            Bytes input(static_cast<size_t>(size));
-            for (int32_t i = 0; i < size; ++i) input[static_cast<size_t>(i)] = (bits >> i) & 1 ? 'b' : 'a';
-            for (const Method& method : methods) {
-                const format::MethodLimits& limits = format::limits_for(method.byte);
-                ASSERT_EQ(exhaustive_body_size(input, limits), enumerated_body_size(input, limits))
-                    << method.name << " size " << size << " bits " << bits;
-                expect_minimal_parse(input, method);
+// On inputs of up to ten bytes a plain recursion over every token sequence
+// checks the exhaustive DP itself, and the parse against both: every input
+// over one, two and three letters up to a size.
+TEST(OptimalParseTiny, EveryInputAgreesWithRecursion) {
+    const struct {
+        int alphabet;
+        int32_t longest;
+    } sweeps[] = {{1, 12}, {2, long_tests() ? 12 : 10}, {3, long_tests() ? 8 : 6}};
+    for (const auto& sweep : sweeps) {
+        for (int32_t size = 0; size <= sweep.longest; ++size) {
+            Bytes input(static_cast<size_t>(size), 'a');
+            bool more = true;
+            while (more) {
+                for (const Method& method : methods) {
+                    const format::MethodLimits& limits = format::limits_for(method.byte);
+                    ASSERT_EQ(exhaustive_body_size(input, limits), enumerated_body_size(input, limits))
+                        << method.name << " " << std::string(input.begin(), input.end());
+                    expect_minimal_parse(input, method);
+                }
+                if (HasFailure()) return;
+                // The next input in counting order over the alphabet.
+                more = false;
+                for (auto& letter : input) {
+                    if (letter + 1 < 'a' + sweep.alphabet) {
+                        ++letter;
+                        more = true;
+                        break;
+                    }
+                    letter = 'a';
+                }
             }
-            if (HasFailure()) return;
         }
     }
 }

@@ -49,6 +49,20 @@ Bytes self_copies(Rng& rng, int32_t size, int alphabet) {
     return bytes;
 }
 
+int32_t sweep_size(int trial, Rng& rng) {
+    constexpr int first_sizes = 12;
+    constexpr auto edges = static_cast<int>(std::size(literal_edge_sizes));
+    if (trial < first_sizes) return trial;
+    if (trial < first_sizes + edges) return literal_edge_sizes[trial - first_sizes];
+    return below(rng, 401);
+}
+
+Bytes repeated_half(Rng& rng, int32_t size, int alphabet) {
+    Bytes bytes = random_letters(rng, size - size / 2, alphabet);
+    bytes.insert(bytes.end(), bytes.begin(), bytes.begin() + size / 2);
+    return bytes;
+}
+
 Bytes tiles(Rng& rng, int32_t size) {
     constexpr int tile_bytes = 32;
     constexpr int row_bytes = 4;
