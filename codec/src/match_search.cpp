@@ -3,6 +3,8 @@
 #include "match_search.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "block_format.hpp"
@@ -37,6 +39,41 @@ namespace {
 
 constexpr int32_t no_position = -1;
 
+// How many bytes the stretches at `a` and `b` of the input share, counting
+// on from `common` and stopping at `limit`: eight bytes a step, and a whole
+// run of one byte a step. `runs[i]` is the length of the run of equal bytes
+// that starts at i; where both stretches are in runs of the same byte, they
+// agree up to the end of the shorter run and differ right after it unless
+// both runs end at the same place.
+inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t a, int32_t b, int32_t common,
+                             int32_t limit) {
+    constexpr int32_t long_run = 8;
+    while (common + 8 <= limit) {
+        const int32_t run_a = runs[a + common];
+        const int32_t run_b = runs[b + common];
+        if (run_a >= long_run && run_b >= long_run && input[a + common] == input[b + common]) {
+            if (run_a != run_b) return std::min(limit, common + std::min(run_a, run_b));
+            common += run_a;
+            continue;
+        }
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, input + a + common, 8);
+        std::memcpy(&y, input + b + common, 8);
+        if (x != y) {
+            const uint64_t diff = x ^ y;
+            if constexpr (std::endian::native == std::endian::little) {
+                return common + std::countr_zero(diff) / 8;
+            } else {
+                return common + std::countl_zero(diff) / 8;
+            }
+        }
+        common += 8;
+    }
+    while (common < limit && input[a + common] == input[b + common]) ++common;
+    return std::min(common, limit);
+}
+
 // Earlier positions are kept in binary search trees ordered by the bytes
 // that follow them, one tree per first two bytes, each tree a heap by
 // position: the newest position is the root, every child older than its
@@ -51,8 +88,19 @@ constexpr int32_t no_position = -1;
 // later search sees the two as equal, and p is nearer.
 class MatchTree {
   public:
-    explicit MatchTree(int32_t length)
-        : roots_(1u << 16, no_position), children_(2 * static_cast<size_t>(length), no_position) {}
+    MatchTree(const uint8_t* input, int32_t length)
+        : roots_(1u << 16, no_position),
+          children_(2 * static_cast<size_t>(length), no_position),
+          runs_(static_cast<size_t>(length)) {
+        // Runs are cut at the 16-bit limit; the cut one still ends in a byte
+        // that repeats, which only stops a run skip early.
+        for (int32_t i = length - 1; i >= 0; --i) {
+            const bool continues =
+                i + 1 < length && input[i] == input[i + 1] && runs_[static_cast<size_t>(i) + 1] < 0xFFFF;
+            runs_[static_cast<size_t>(i)] =
+                continues ? static_cast<uint16_t>(runs_[static_cast<size_t>(i) + 1] + 1) : 1;
+        }
+    }
 
     void insert_and_search(const uint8_t* input, int32_t end, int32_t position, SearchWindows windows,
                            Match& short_match, Match& long_match) {
@@ -78,8 +126,8 @@ class MatchTree {
             const int32_t distance = position - candidate;
             if (distance > farthest) break;  // everything below is older still
             const uint8_t* earlier = input + candidate;
-            int32_t common = std::min(smaller_common, larger_common);
-            while (common < limit && earlier[common] == current[common]) ++common;
+            const int32_t common =
+                extend_common(input, runs_.data(), candidate, position, std::min(smaller_common, larger_common), limit);
 
             // Positions on the path only get older: keep the first of a length.
             if (distance <= windows.long_window && common > best_long) {
@@ -133,13 +181,14 @@ class MatchTree {
 
     std::vector<int32_t> roots_;
     std::vector<int32_t> children_;
+    std::vector<uint16_t> runs_;
 };
 
 }  // namespace
 
 void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
                       Match* long_matches) {
-    MatchTree tree(length);  // may throw before anything is written
+    MatchTree tree(input, length);  // may throw before anything is written
     for (int32_t position = 0; position < length; ++position) {
         short_matches[position] = Match{};
         long_matches[position] = Match{};

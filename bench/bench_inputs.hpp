@@ -1,0 +1,20 @@
+// The benchmark's 64 KiB inputs: real machine code and text from files on the
+// machine, tile graphics of the kind ROMs hold, and three synthetic extremes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline constexpr std::size_t input_size = 65535;  // the largest block the format holds
+
+struct Input {
+    std::string name;
+    std::vector<uint8_t> bytes;  // empty when the source file is missing
+};
+
+std::vector<Input> load_inputs();
+
+}  // namespace bench
