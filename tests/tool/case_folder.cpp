@@ -1,0 +1,55 @@
+#include "case_folder.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tool_e2e {
+
+CaseFolder::CaseFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolvanelz-tool-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+CaseFolder::~CaseFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void CaseFolder::populate(const Files& files, const std::vector<std::string>& folders) const {
+    for (const std::string& folder : folders) std::filesystem::create_directories(path_ / folder);
+    for (const auto& [name, bytes] : files) {
+        const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+FolderContents CaseFolder::contents() const {
+    FolderContents found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+        const std::string name = entry.path().lexically_relative(path_).generic_string();
+        if (entry.is_directory()) {
+            found.folders.insert(name);
+        } else {
+            std::ifstream file(entry.path(), std::ios::binary);
+            found.files[name].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    }
+    return found;
+}
+
+std::set<std::string> parent_folders(const Files& files) {
+    std::set<std::string> folders;
+    for (const auto& entry : files) {
+        for (auto slash = entry.first.find('/'); slash != std::string::npos; slash = entry.first.find('/', slash + 1)) {
+            folders.insert(entry.first.substr(0, slash));
+        }
+    }
+    return folders;
+}
+
+}  // namespace tool_e2e

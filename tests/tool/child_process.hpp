@@ -1,0 +1,55 @@
+// Running a program in a given folder with its standard streams on pipes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tool_e2e {
+
+// A started program. Its standard input, output and error are pipes held
+// here; the destructor waits for it when nobody did.
+class ChildProcess {
+  public:
+    // Starts command[0] (searched on PATH when it has no slash) with the
+    // rest as its arguments, in `folder`.
+    ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& folder);
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    bool started() const { return pid_ > 0; }
+    // Ends the program's standard input.
+    void close_input();
+    // Reads standard output up to and including the next line end.
+    std::string read_output_line();
+    // Reads both output streams to their end, then waits for the program.
+    void finish();
+
+    const std::string& output() const { return output_; }
+    const std::string& errors() const { return errors_; }
+    // The exit status, or -1 when a signal ended the program.
+    int exit_status() const { return exit_status_; }
+
+  private:
+    pid_t pid_ = -1;
+    int input_fd_ = -1;
+    int output_fd_ = -1;
+    int errors_fd_ = -1;
+    std::string output_;
+    std::string errors_;
+    int exit_status_ = -1;
+};
+
+struct RunResult {
+    std::string output;
+    std::string errors;
+    int exit_status = -1;
+};
+
+// Runs the command in `folder` with an empty standard input to its end.
+RunResult run_in_folder(const std::vector<std::string>& command, const std::filesystem::path& folder);
+
+}  // namespace tool_e2e
