@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -333,6 +335,31 @@ void add_unhandled_error_cases(std::vector<ToolCase>& cases) {
          .held = "TOVA.0010.bin"});
 }
 
+// ---- The bundled sample: its block unpacks to its text, the text packs to it -----
+
+std::string sample_file(const char* name) {
+    std::ifstream file(std::string(KOLVANELZ_SAMPLES_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void add_sample_cases(std::vector<ToolCase>& cases) {
+    const std::string rom = sample_file("kolvane_sample.bin");
+    const std::string text = sample_file("sample_text.txt");
+    const std::size_t block_offset = 0x1000;
+    const std::size_t block_length = 522;
+    cases.push_back({.name = "UnpackBundledSample",
+                     .arguments = {"kolvane_sample.bin", "1000"},
+                     .fixtures = {{"kolvane_sample.bin", rom}},
+                     .expected_output = banner + unpacking("kolvane_sample.bin", "1000") +
+                                        unpacked("kolvane_sample.1000.bin", 522, 919),
+                     .written = {{"kolvane_sample.1000.bin", text}}});
+    cases.push_back({.name = "PackBundledSampleText",
+                     .arguments = {"sample_text.txt"},
+                     .fixtures = {{"sample_text.txt", text}},
+                     .expected_output = banner + packing("sample_text.txt") + packed("sample_text.cmp.txt", 919, 522),
+                     .written = {{"sample_text.cmp.txt", rom.substr(block_offset, block_length)}}});
+}
+
 std::vector<ToolCase> all_cases() {
     std::vector<ToolCase> cases;
     add_front_end_cases(cases);
@@ -342,6 +369,7 @@ std::vector<ToolCase> all_cases() {
     add_unpack_refusal_cases(cases);
     add_pack_cases(cases);
     add_unhandled_error_cases(cases);
+    add_sample_cases(cases);
     return cases;
 }
 
