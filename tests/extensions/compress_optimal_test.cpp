@@ -10,6 +10,7 @@
 #include "block_format.hpp"
 #include "decoder_agreement.hpp"
 #include "kolvanelz.h"
+#include "optimal_block_check.hpp"
 #include "reference_parse.hpp"
 #include "test_inputs.hpp"
 
@@ -17,37 +18,6 @@ namespace kolvanelz::test {
 namespace {
 
 constexpr uint8_t untouched = 0xEE;
-
-// Packs `input` and checks everything that holds for any input; returns the
-// block (pad byte included).
-Bytes pack_and_check(const Bytes& input) {
-    const auto n = static_cast<int32_t>(input.size());
-    Bytes output(static_cast<size_t>(kolvanelz_compress_bound(n)) + 16, untouched);
-    const int32_t result = kolvanelz_compress_optimal(input.data(), output.data(), n);
-    EXPECT_LE(result, kolvanelz_compress_bound(n));
-    EXPECT_EQ(result % 2, 0);
-    EXPECT_TRUE(std::all_of(output.begin() + result, output.end(), [](uint8_t b) { return b == untouched; }))
-        << "wrote past the block and its pad byte";
-
-    EXPECT_EQ(output[format::zero_byte_offset], 0);
-    EXPECT_EQ(format::unpacked_size(output.data()), n);
-    const int32_t length = compressed_size(output.data());
-    EXPECT_EQ(result, length + length % 2);
-    if (length % 2 != 0) {
-        EXPECT_EQ(output[static_cast<size_t>(length)], 0) << "pad byte";
-    }
-
-    Bytes unpacked(input.size() + format::max_overshoot_long, 0);
-    EXPECT_EQ(decompress(output.data(), unpacked.data()), n) << "the last token must end at the size";
-    unpacked.resize(input.size());
-    EXPECT_TRUE(unpacked == input) << "does not decode to the input";
-
-    Bytes greedy(static_cast<size_t>(kolvanelz_compress_bound(n)));
-    EXPECT_LE(result, compress(input.data(), greedy.data(), n)) << "larger than the greedy packer's block";
-
-    output.resize(static_cast<size_t>(std::max(result, 0)));
-    return output;
-}
 
 // Packs `input` and checks the block's size and method against the
 // exhaustive minimum of each method and the stored block.
@@ -61,7 +31,7 @@ void expect_smallest_block(const Bytes& input) {
                            : smallest == long_body ? format::method_long
                                                    : format::method_stored;
 
-    const Bytes block = pack_and_check(input);
+    const Bytes block = pack_optimal_and_check(input);
     ASSERT_GE(block.size(), static_cast<size_t>(format::header_size));
     EXPECT_EQ(compressed_size(block.data()), format::header_size + smallest);
     EXPECT_EQ(block[format::method_offset], method) << "the earlier of equal sizes wins";
@@ -99,7 +69,7 @@ TEST(CompressOptimalWindow, ShortMethodUsesItsFarthestDistance) {
                 static_cast<uint8_t>(input[input.size() - static_cast<size_t>(distance)] ^ 0xFF));  // ends the repeat
         }
         expect_smallest_block(input);
-        const Bytes block = pack_and_check(input);
+        const Bytes block = pack_optimal_and_check(input);
         EXPECT_EQ(block[format::method_offset], distance <= reach ? format::method_short : format::method_long);
     }
 }
@@ -116,7 +86,7 @@ TEST(CompressOptimal, ExactBlocks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pack_and_check(c.input), from_hex(c.block));
+        EXPECT_EQ(pack_optimal_and_check(c.input), from_hex(c.block));
     }
 }
 
@@ -166,7 +136,7 @@ TEST(CompressOptimal, RoundTripsLargeAndRealInputs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.input.empty());
-        expect_bounded_agrees(pack_and_check(c.input));
+        expect_bounded_agrees(pack_optimal_and_check(c.input));
     }
 }
 

@@ -50,7 +50,9 @@ inline constexpr InputFamily input_families[] = {
     {"copies_of_all", self_copies, 256}, {"repeated_half", repeated_half, 256},
 };
 
-inline void PrintTo(const InputFamily& family, std::ostream* os) { *os << family.name; }
+inline void PrintTo(const InputFamily& family, std::ostream* os) {
+    *os << family.name;
+}
 
 // Sizes at which a wrong literal-run limit changes the smallest block.
 inline constexpr int32_t literal_edge_sizes[] = {127, 128, 129, 255, 256, 257, 258, 512};
