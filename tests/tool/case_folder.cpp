@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace tool_e2e {
@@ -35,11 +34,19 @@ FolderContents CaseFolder::contents() const {
         if (entry.is_directory()) {
             found.folders.insert(name);
         } else {
-            std::ifstream file(entry.path(), std::ios::binary);
-            found.files[name].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            found.files[name] = read_file(entry.path());
         }
     }
     return found;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(path, failed);
+    if (failed) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::set<std::string> parent_folders(const Files& files) {

@@ -37,6 +37,9 @@ class CaseFolder {
     std::filesystem::path path_;
 };
 
+// A whole file's bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 // The folders that the names lie in, with their parents.
 std::set<std::string> parent_folders(const Files& files);
 

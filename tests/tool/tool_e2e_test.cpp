@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -338,8 +337,7 @@ void add_unhandled_error_cases(std::vector<ToolCase>& cases) {
 // ---- The bundled sample: its block unpacks to its text, the text packs to it -----
 
 std::string sample_file(const char* name) {
-    std::ifstream file(std::string(KOLVANELZ_SAMPLES_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return read_file(std::filesystem::path(KOLVANELZ_SAMPLES_DIR) / name);
 }
 
 void add_sample_cases(std::vector<ToolCase>& cases) {
