@@ -108,7 +108,9 @@ class MatchTree {
         if (limit < format::short_window.min_match) return;  // no match can start here, nor later
 
         const uint8_t* current = input + position;
-        int32_t& root = roots_[static_cast<size_t>(current[0]) << 8 | current[1]];
+        const uint32_t first3 =
+            static_cast<uint32_t>(current[0]) << 16 | static_cast<uint32_t>(current[1]) << 8 | current[2];
+        int32_t& root = roots_[(first3 * 2654435761u) >> 16];
         int32_t candidate = root;
         root = position;
 
