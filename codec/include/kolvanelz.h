@@ -155,9 +155,13 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressed_size_bounded(const uin
  *
  * Writes:  the block from output[0], then a pad byte of 0 when its length is
  *          odd. Nothing else.
- * Caller:  output must hold kolvanelz_compress_bound(length) bytes.
+ * Caller:  output must hold kolvanelz_compress_bound(length) bytes; input
+ *          and output must not overlap.
+ * Memory:  its own working memory (about 2 MiB for 64 KiB of input), taken
+ *          for the call and released before it returns.
  * Result:  the block's length rounded up to an even number; 0, with nothing
- *          written, when length is below 0 or above 65535.
+ *          written, when length is below 0 or above 65535, or when that
+ *          memory cannot be had.
  */
 KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_optimal(const uint8_t* input, uint8_t* output, int32_t length);
 
