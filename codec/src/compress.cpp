@@ -9,6 +9,7 @@
 
 #include "block_format.hpp"
 #include "kolvanelz.h"
+#include "match_chains.hpp"
 #include "pack_block.hpp"
 
 namespace kolvanelz {
@@ -36,6 +37,10 @@ int32_t choose_and_pack(Pack&& pack) {
     return d + (d & 1);
 }
 
+// Past this many chain steps per input byte, the tree (which costs about 10
+// to 20 steps a byte whatever the data) is the faster finder.
+constexpr int32_t chain_steps_per_byte = 24;
+
 bool is_packable_length(int32_t length) {
     return length >= 0 && length <= format::max_unpacked_size;
 }
@@ -53,13 +58,17 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, u
     using namespace kolvanelz;
     if (!is_packable_length(length)) return 0;
     try {
-        // Every search of both methods, made once, with the greedy windows.
+        // Every search that the two token-stream packs make, each made once:
+        // by hash chains at just the positions the packs look at, or, where
+        // the chains prove slow, by the tree at every position.
         std::vector<Match> short_matches(static_cast<std::size_t>(length));
         std::vector<Match> long_matches(static_cast<std::size_t>(length));
-        find_all_matches(
-            input, length,
-            SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
-            short_matches.data(), long_matches.data());
+        if (!find_greedy_matches(input, length, short_matches.data(), long_matches.data(), chain_steps_per_byte)) {
+            find_all_matches(
+                input, length,
+                SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
+                short_matches.data(), long_matches.data());
+        }
         return choose_and_pack([&](uint8_t method) {
             const Match* matches = method == format::method_short ? short_matches.data() : long_matches.data();
             return pack_block_from_matches(input, output, length, method, matches);

@@ -3,11 +3,11 @@
 #include "match_search.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "block_format.hpp"
+#include "common_prefix.hpp"
 
 namespace kolvanelz {
 
@@ -60,14 +60,7 @@ inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t
         uint64_t y;
         std::memcpy(&x, input + a + common, 8);
         std::memcpy(&y, input + b + common, 8);
-        if (x != y) {
-            const uint64_t diff = x ^ y;
-            if constexpr (std::endian::native == std::endian::little) {
-                return common + std::countr_zero(diff) / 8;
-            } else {
-                return common + std::countl_zero(diff) / 8;
-            }
-        }
+        if (x != y) return common + first_differing_byte(x, y);
         common += 8;
     }
     while (common < limit && input[a + common] == input[b + common]) ++common;
@@ -75,7 +68,8 @@ inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t
 }
 
 // Earlier positions are kept in binary search trees ordered by the bytes
-// that follow them, one tree per first two bytes, each tree a heap by
+// that follow them, one tree per hash of the first three bytes (every match is
+// at least three long), each tree a heap by
 // position: the newest position is the root, every child older than its
 // parent. Inserting position p at the root splits the old tree along the
 // search path for p's bytes, and that path passes through the newest

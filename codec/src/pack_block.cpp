@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "block_format.hpp"
+#include "greedy_parse.hpp"
 
 namespace kolvanelz {
 
@@ -18,40 +19,29 @@ int32_t write_header(uint8_t* output, int32_t length, uint8_t method) {
     return format::header_size;
 }
 
-// `search(position, match)` answers whether a match of the method starts at
-// position and, if so, fills `match`. The packer asks again at a position
-// where a literal run's look-ahead stopped; every answer there is the same.
+// Writes the greedy parse of the input with `search` as the match search.
 template <typename Search>
 int32_t pack_tokens(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method, Search&& search) {
     const format::MethodLimits& limits = format::limits_for(method);
     int32_t out = write_header(output, length, method);
-    int32_t n = 0;
-    Match match;
-    while (n < length) {
-        int32_t literals = 0;
-        while (literals < format::max_literal_run) {
-            if (search(n + literals, match)) break;
-            ++literals;
-            if (n + literals == length) break;
-        }
-        if (literals > 0) {
+    greedy_parse(
+        length, search,
+        [&](int32_t n, int32_t literals) {
             output[out++] = static_cast<uint8_t>(literals - 1);
             std::memcpy(output + out, input + n, static_cast<size_t>(literals));
             out += literals;
-            n += literals;
-            continue;
-        }
-        const int32_t distance_field = n - match.source - 1;
-        if (method == format::method_short) {
-            output[out++] = static_cast<uint8_t>(format::match_flag | ((match.length - limits.min_match) << 3) |
-                                                 (distance_field >> 8));
-        } else {
-            output[out++] = static_cast<uint8_t>(format::match_flag | (match.length - limits.min_match));
-            output[out++] = static_cast<uint8_t>(distance_field >> 8);
-        }
-        output[out++] = static_cast<uint8_t>(distance_field & 0xFF);
-        n += match.length;
-    }
+        },
+        [&](int32_t n, const Match& match) {
+            const int32_t distance_field = n - match.source - 1;
+            if (method == format::method_short) {
+                output[out++] = static_cast<uint8_t>(format::match_flag | ((match.length - limits.min_match) << 3) |
+                                                     (distance_field >> 8));
+            } else {
+                output[out++] = static_cast<uint8_t>(format::match_flag | (match.length - limits.min_match));
+                output[out++] = static_cast<uint8_t>(distance_field >> 8);
+            }
+            output[out++] = static_cast<uint8_t>(distance_field & 0xFF);
+        });
     return out;
 }
 

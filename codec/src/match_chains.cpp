@@ -1,0 +1,217 @@
+#include "match_chains.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "block_format.hpp"
+#include "common_prefix.hpp"
+#include "greedy_parse.hpp"
+
+namespace kolvanelz {
+
+namespace {
+
+constexpr int32_t no_position = -1;
+constexpr int hash_bits = 16;
+
+// Thrown inside the search when the step budget is spent.
+struct BudgetSpent {};
+
+// The bytes at `at` taken as one number per `gram` bytes, mixed into a
+// hash; equal stretches always hash alike.
+template <int gram>
+uint32_t gram_hash(const uint8_t* at) {
+    if constexpr (gram < 8) {
+        uint32_t key = 0;
+        for (int k = 0; k < gram; ++k) key = key << 8 | at[k];
+        return (key * 2654435761u) >> (32 - hash_bits);
+    } else {
+        uint64_t mixed = 0;
+        for (int k = 0; k < gram; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, at + k, 8);
+            mixed = (mixed ^ word) * 0x9E3779B97F4A7C15ull;
+        }
+        return static_cast<uint32_t>(mixed >> (64 - hash_bits));
+    }
+}
+
+// Hash chains over the `gram`-byte stretches of every position: previous[i]
+// is the nearest earlier position whose first `gram` bytes hash as those at
+// i do (the chain holds every true repeat, and some collisions).
+template <int gram>
+std::vector<int32_t> build_chains(const uint8_t* input, int32_t length) {
+    std::vector<int32_t> previous(static_cast<size_t>(length), no_position);
+    std::vector<int32_t> newest(size_t{1} << hash_bits, no_position);
+    for (int32_t i = 0; i + gram <= length; ++i) {
+        int32_t& head = newest[gram_hash<gram>(input + i)];
+        previous[static_cast<size_t>(i)] = head;
+        head = i;
+    }
+    return previous;
+}
+
+// Chains of the stretches of 3, 4, 8, 16 and 32 bytes, each built when a
+// search first needs it, shared by the searches of both methods.
+class ChainSet {
+  public:
+    static constexpr int grams[] = {3, 4, 8, 16, 32};
+    static constexpr std::size_t count = std::size(grams);
+
+    ChainSet(const uint8_t* input, int32_t length) : input_(input), length_(length) {}
+
+    const std::vector<int32_t>& chain(std::size_t level) {
+        std::vector<int32_t>& chain = chains_[level];
+        if (chain.empty() && length_ > 0) {
+            switch (level) {
+                case 0:
+                    chain = build_chains<grams[0]>(input_, length_);
+                    break;
+                case 1:
+                    chain = build_chains<grams[1]>(input_, length_);
+                    break;
+                case 2:
+                    chain = build_chains<grams[2]>(input_, length_);
+                    break;
+                case 3:
+                    chain = build_chains<grams[3]>(input_, length_);
+                    break;
+                default:
+                    chain = build_chains<grams[4]>(input_, length_);
+                    break;
+            }
+        }
+        return chain;
+    }
+
+  private:
+    const uint8_t* input_;
+    int32_t length_;
+    std::vector<int32_t> chains_[count];
+};
+
+// The search of one method over the chains, with the greedy window.
+class ChainSearch {
+  public:
+    ChainSearch(ChainSet& chains, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                int64_t budget)
+        : chains_(chains),
+          input_(input),
+          length_(length),
+          limits_(limits),
+          window_(format::greedy_window(limits)),
+          first_level_(limits.min_match == ChainSet::grams[0] ? 0 : 1),
+          budget_(budget) {}
+
+    // The longest match at `position` within the window, the nearest of
+    // equally long ones; Match{} when it is shorter than the method allows.
+    //
+    // The walk follows one chain, of the stretch at position + offset,
+    // visiting c = chained position - offset, nearest first. Once a match of
+    // `best` bytes is known, a longer one must agree with `position` on every
+    // stretch inside those bytes, so it lies on each of their chains; the
+    // walk moves to the one whose next entry is farthest back. Candidates are
+    // only taken when strictly longer, so the first of a length is kept.
+    Match search(int32_t position) {
+        const int32_t limit = std::min(limits_.max_match, length_ - position);
+        if (position <= 0 || limit < limits_.min_match) return Match{};
+        const uint8_t* current = input_ + position;
+        int32_t best = limits_.min_match - 1;
+        int32_t source = 0;
+        const std::vector<int32_t>* chain = &chains_.chain(first_level_);
+        int32_t offset = 0;
+        int32_t chained = (*chain)[static_cast<size_t>(position)];
+        while (chained != no_position) {
+            const int32_t candidate = chained - offset;
+            if (candidate < 0 || position - candidate > window_) break;  // all later entries are farther still
+            if (--budget_ < 0) throw BudgetSpent{};
+            const uint8_t* earlier = input_ + candidate;
+            if (earlier[best] == current[best]) {
+                const int32_t common = common_prefix(earlier, current, 0, limit);
+                if (common > best) {
+                    best = common;
+                    source = candidate;
+                    if (best == limit) break;
+                    const Jump jump = farthest_jump(candidate, best);
+                    chain = jump.chain;
+                    offset = jump.offset;
+                    chained = candidate + offset;
+                }
+            }
+            chained = (*chain)[static_cast<size_t>(chained)];
+        }
+        if (best < limits_.min_match) return Match{};
+        return Match{static_cast<uint16_t>(best), source};
+    }
+
+  private:
+    struct Jump {
+        const std::vector<int32_t>* chain;
+        int32_t offset;
+    };
+
+    // Among the stretches inside the `best` bytes that `candidate` shares
+    // with the position (and that a longer match shares too), the one whose
+    // chain continues farthest back from `candidate`.
+    // Only the longest stretches are weighed: their chains are the sparsest,
+    // and any choice finds the same match.
+    Jump farthest_jump(int32_t candidate, int32_t best) {
+        std::size_t level = first_level_;
+        while (level + 1 < ChainSet::count && ChainSet::grams[level + 1] <= best) ++level;
+        const std::vector<int32_t>& chain = chains_.chain(level);
+        Jump chosen{&chain, 0};
+        int32_t farthest = chain[static_cast<size_t>(candidate)];
+        for (int32_t k = 1; k + ChainSet::grams[level] <= best; ++k) {
+            const int32_t next = chain[static_cast<size_t>(candidate + k)] - k;
+            if (next < farthest) {
+                farthest = next;
+                chosen.offset = k;
+            }
+        }
+        return chosen;
+    }
+
+    ChainSet& chains_;
+    const uint8_t* input_;
+    int32_t length_;
+    const format::MethodLimits& limits_;
+    int32_t window_;
+    std::size_t first_level_;
+    int64_t budget_;
+};
+
+bool fill_matches(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                  Match* matches, int32_t steps_per_byte) {
+    ChainSearch chains(chain_set, input, length, limits, int64_t{steps_per_byte} * length + 4096);
+    int32_t last_position = no_position;
+    try {
+        greedy_parse(
+            length,
+            [&](int32_t position, Match& match) {
+                // The look-ahead that stopped at a position asks there again.
+                if (position != last_position) {
+                    matches[position] = chains.search(position);
+                    last_position = position;
+                }
+                match = matches[position];
+                return match.length >= limits.min_match;
+            },
+            [](int32_t, int32_t) {}, [](int32_t, const Match&) {});
+    } catch (const BudgetSpent&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches, Match* long_matches,
+                         int32_t steps_per_byte) {
+    ChainSet chains(input, length);
+    return fill_matches(chains, input, length, format::long_window, long_matches, steps_per_byte) &&
+           fill_matches(chains, input, length, format::short_window, short_matches, steps_per_byte);
+}
+
+}  // namespace kolvanelz

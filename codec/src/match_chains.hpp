@@ -1,0 +1,29 @@
+// Hash chains for the greedy packer: the exhaustive search's answers, found
+// only at the positions the packer looks at.
+#pragma once
+
+#include <cstdint>
+
+#include "match_search.hpp"
+
+namespace kolvanelz {
+
+// Fills `short_matches[p]` (`long_matches[p]`) for every position p that the
+// greedy packer of method '1' ('2') searches, with exactly what find_match
+// gives there; other entries are left as they are. Each table holds
+// `length` entries.
+//
+// Each search walks a hash chain of earlier positions whose first bytes
+// agree, nearest first, and switches to the sparsest chain that any longer
+// match must also be on. That is quick on most data but not bounded: on
+// data with very few distinct byte patterns the walks can grow long. The
+// walks of each method stop after about `steps_per_byte` * length steps,
+// and the function returns false; the tables then hold partial results, and
+// the caller should use the binary-tree finder instead.
+//
+// Allocates up to 20 bytes per input byte plus 1.25 MiB; throws
+// std::bad_alloc when that fails.
+bool find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches, Match* long_matches,
+                         int32_t steps_per_byte);
+
+}  // namespace kolvanelz
