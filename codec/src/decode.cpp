@@ -3,33 +3,9 @@
 
 #include "block_format.hpp"
 #include "kolvanelz.h"
-
-namespace {
+#include "match_copy.hpp"
 
 using namespace kolvanelz;
-
-// A match copies byte by byte in ascending order, so a source that overlaps
-// the destination repeats itself. Where source and destination are apart by
-// at least the length, a bulk copy gives the same bytes; otherwise every
-// chunk of `distance` bytes copies bytes that the previous chunk wrote.
-inline void copy_match(uint8_t* out, int32_t distance, int32_t length) {
-    const uint8_t* source = out - distance;
-    if (distance >= length) {
-        std::memcpy(out, source, static_cast<size_t>(length));
-    } else if (distance == 1) {
-        std::memset(out, *source, static_cast<size_t>(length));
-    } else {
-        while (length > 0) {
-            const int32_t chunk = length < distance ? length : distance;
-            std::memcpy(out, source, static_cast<size_t>(chunk));
-            out += chunk;
-            source += chunk;
-            length -= chunk;
-        }
-    }
-}
-
-}  // namespace
 
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* output) {
     const uint8_t method = block[format::method_offset];
@@ -37,7 +13,7 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block,
     const uint8_t* in = block + format::header_size;
 
     if (!format::is_token_method(method)) {
-        std::memcpy(output, in, static_cast<size_t>(size));
+        if (size > 0) std::memcpy(output, in, static_cast<size_t>(size));
         return size;
     }
 

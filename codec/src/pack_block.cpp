@@ -47,7 +47,7 @@ int32_t pack_tokens(const uint8_t* input, uint8_t* output, int32_t length, uint8
 
 int32_t pack_stored(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method) {
     const int32_t out = write_header(output, length, method);
-    std::memcpy(output + out, input, static_cast<size_t>(length));
+    if (length > 0) std::memcpy(output + out, input, static_cast<size_t>(length));  // input may be null when empty
     return out + length;
 }
 
