@@ -1,0 +1,76 @@
+// The packing examples of the format description: the input, the lengths of
+// the three trial packs ('1', '2', '3') and the exact bytes that compress
+// leaves up to its result, pad byte included.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace codec_test {
+
+struct CompressCase {
+    std::string name;
+    Bytes input;
+    int32_t trials[3];  // pack_block lengths with '1', '2', '3'
+    Bytes block;        // the chosen block, without the pad byte
+    int pad;            // the pad byte; -1: none (even block); caller_byte: the buffer's own byte
+};
+
+inline void PrintTo(const CompressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline constexpr int no_pad = -1;
+inline constexpr int caller_byte = -2;
+
+inline std::vector<CompressCase> compress_cases() {
+    const Bytes xabcd =
+        bytes({0x58, 0x41, 0x42, 0x43, 0x44, 0x59, 0x41, 0x42, 0x43, 0x44, 0x5A, 0x41, 0x42, 0x43, 0x44});
+    const Bytes a_to_g = bytes({0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47});
+    std::vector<CompressCase> cases = {
+        {"method1_chosen",
+         xabcd,
+         {17, 19, 19},
+         bytes({0x00, 0x31, 0x0F, 0x00, 0x05, 0x58, 0x41, 0x42, 0x43, 0x44, 0x59, 0x88, 0x04, 0x00, 0x5A, 0x88, 0x04}),
+         0x43},
+        {"method2_chosen",
+         repeat(0x41, 40),
+         {12, 9, 44},
+         bytes({0x00, 0x32, 0x28, 0x00, 0x00, 0x41, 0xA3, 0x00, 0x00}),
+         0x41},
+        {"stored_chosen", a_to_g, {12, 12, 11}, concat({bytes({0x00, 0x33, 0x07, 0x00}), a_to_g}), 0x47},
+        {"empty", Bytes{}, {4, 4, 4}, bytes({0x00, 0x31, 0x00, 0x00}), no_pad},
+        {"one_byte", bytes({0x41}), {6, 6, 5}, bytes({0x00, 0x33, 0x01, 0x00, 0x41}), 0x41},
+        {"three_equal_odd_trials",
+         bytes({0x42, 0x41, 0x42, 0x41, 0x41, 0x42, 0x41, 0x42, 0x41, 0x41, 0x41}),
+         {15, 15, 15},
+         bytes({0x00, 0x31, 0x0B, 0x00, 0x03, 0x42, 0x41, 0x42, 0x41, 0x80, 0x02, 0x80, 0x04, 0x00, 0x41}),
+         caller_byte},
+        {"tie_1_and_2_below_stored",
+         bytes({0x42, 0x41, 0x41, 0x42, 0x41, 0x42, 0x41, 0x41, 0x42, 0x41, 0x42}),
+         {13, 13, 15},
+         bytes({0x00, 0x31, 0x0B, 0x00, 0x03, 0x42, 0x41, 0x41, 0x42, 0x80, 0x01, 0x88, 0x04}),
+         0x41},  // input byte 9, from the stored trial
+        {"tie_2_and_stored_below_1",
+         bytes({0x41, 0x41, 0x42, 0x41, 0x41, 0x41, 0x41, 0x42, 0x41}),
+         {14, 13, 13},
+         bytes({0x00, 0x32, 0x09, 0x00, 0x04, 0x41, 0x41, 0x42, 0x41, 0x41, 0x80, 0x00, 0x04}),
+         0x41},  // the '1' trial's byte at offset 13
+        {"counting_130",
+         counting(130),
+         {136, 136, 134},
+         concat({bytes({0x00, 0x33, 0x82, 0x00}), counting(130)}),
+         no_pad},
+        {"counting_150_twice",
+         concat({counting(150), counting(150)}),
+         {174, 162, 304},
+         concat({bytes({0x00, 0x32, 0x2C, 0x01, 0x7F}), counting(128), bytes({0x15}), slice(counting(150), 128, 22),
+                 bytes({0xFF, 0x00, 0x95, 0x8F, 0x00, 0x95})}),
+         no_pad},
+    };
+    return cases;
+}
+
+}  // namespace codec_test

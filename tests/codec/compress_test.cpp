@@ -1,0 +1,199 @@
+// compress through the shared library: the packing examples byte for byte,
+// the refused lengths, the reference's result on generated inputs (length and
+// every byte up to it, over two different buffer fillings, so that the pad
+// byte is checked), and round trips through decompress and compressed_size.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "compress_cases.hpp"
+#include "kolvanelz.h"
+#include "reference.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using codec_test::Bytes;
+
+using CompressFn = int32_t (*)(const uint8_t*, uint8_t*, int32_t);
+
+struct Packer {
+    const char* name;
+    CompressFn compress;
+};
+
+const Packer packers[] = {
+    {"library", &::compress},
+    {"reference", &reference::compress},
+};
+
+constexpr uint8_t fills[] = {0xA5, 0x5A};
+constexpr size_t guard = 64;
+
+// Room for the longest trial, as the library's header asks, and a guard
+// behind it that nothing may touch.
+size_t bound(size_t length) {
+    return length + 4 + (length + 127) / 128;
+}
+
+struct Result {
+    int32_t length;
+    Bytes buffer;  // the whole buffer, guard included
+};
+
+Result run(CompressFn fn, const Bytes& input, uint8_t fill) {
+    Result r{0, Bytes(bound(input.size()) + guard, fill)};
+    r.length = fn(input.data(), r.buffer.data(), static_cast<int32_t>(input.size()));
+    return r;
+}
+
+void expect_guard_untouched(const Result& r, size_t input_size, uint8_t fill) {
+    for (size_t i = bound(input_size); i < r.buffer.size(); ++i) {
+        ASSERT_EQ(r.buffer[i], fill) << "byte " << i << " written past the output bound";
+    }
+}
+
+// ---- The packing examples ------------------------------------------------
+
+class CompressExamples : public ::testing::TestWithParam<codec_test::CompressCase> {};
+
+TEST_P(CompressExamples, ReferenceTrialLengths) {
+    const auto& c = GetParam();
+    const uint8_t methods[] = {0x31, 0x32, 0x33};
+    for (int m = 0; m < 3; ++m) {
+        Bytes out(bound(c.input.size()), 0);
+        EXPECT_EQ(reference::pack_block(c.input.data(), out.data(), static_cast<int32_t>(c.input.size()), methods[m]),
+                  c.trials[m])
+            << "method " << methods[m];
+    }
+}
+
+TEST_P(CompressExamples, ExactBytesAndPad) {
+    const auto& c = GetParam();
+    for (const Packer& p : packers) {
+        for (uint8_t fill : fills) {
+            SCOPED_TRACE(std::string(p.name) + " fill " + std::to_string(fill));
+            const Result r = run(p.compress, c.input, fill);
+            const int32_t expected = static_cast<int32_t>(c.block.size()) + (c.pad == codec_test::no_pad ? 0 : 1);
+            EXPECT_EQ(r.length, expected);
+            EXPECT_EQ(codec_test::hex(r.buffer.data(), c.block.size()), codec_test::hex(c.block));
+            if (c.pad != codec_test::no_pad) {
+                const int pad = c.pad == codec_test::caller_byte ? fill : c.pad;
+                EXPECT_EQ(r.buffer[c.block.size()], pad) << "pad byte";
+            }
+            expect_guard_untouched(r, c.input.size(), fill);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CompressExamples, ::testing::ValuesIn(codec_test::compress_cases()),
+                         codec_test::ParamName());
+
+// ---- Lengths the header refuses -------------------------------------------
+
+TEST(CompressRefusedLength, ReturnsZeroAndWritesNothing) {
+    const Bytes input(100000, 0x41);
+    for (const Packer& p : packers) {
+        for (int32_t length : {-1, -2, -65535, INT32_MIN, 65536, 65537, 100000}) {
+            SCOPED_TRACE(std::string(p.name) + " length " + std::to_string(length));
+            Bytes out(4096, 0xC3);
+            EXPECT_EQ(p.compress(input.data(), out.data(), length), 0);
+            EXPECT_EQ(codec_test::first_difference(out.data(), Bytes(4096, 0xC3).data(), out.size()), -1);
+        }
+    }
+}
+
+TEST(CompressRefusedLength, LargestLengthIsPacked) {
+    const Bytes input(65535, 0x41);
+    const Result r = run(&::compress, input, 0xA5);
+    EXPECT_GT(r.length, 0);
+    EXPECT_EQ(r.buffer[1], 0x32);
+    EXPECT_EQ(r.buffer[2], 0xFF);
+    EXPECT_EQ(r.buffer[3], 0xFF);
+}
+
+// ---- Library against the reference ----------------------------------------
+
+void expect_same_as_reference(const Bytes& input, std::vector<uint8_t> fillings = {fills[0], fills[1]}) {
+    for (uint8_t fill : fillings) {
+        SCOPED_TRACE("fill " + std::to_string(fill));
+        const Result want = run(&reference::compress, input, fill);
+        const Result got = run(&::compress, input, fill);
+        ASSERT_EQ(got.length, want.length);
+        const int64_t diff =
+            codec_test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
+        EXPECT_EQ(diff, -1) << "first different byte at offset " << diff << " of " << want.length;
+        expect_guard_untouched(got, input.size(), fill);
+    }
+}
+
+class CompressGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+
+TEST_P(CompressGenerated, SameAsReference) {
+    for (const codec_test::Input& input : GetParam().inputs) {
+        SCOPED_TRACE(input.name);
+        expect_same_as_reference(input.data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CompressGenerated, ::testing::ValuesIn(codec_test::generated_families()),
+                         codec_test::ParamName());
+
+// A 64 KiB input whose reference pack takes a fraction of a second; the
+// others (seconds to minutes each) only with KOLVANELZ_LONG_TESTS.
+TEST(CompressLarge, PeriodicSameAsReference) {
+    codec_test::Rng rng(codec_test::rng_state);
+    expect_same_as_reference(codec_test::periodic_with_changes(rng, 1000, 2999), {0xA5});
+}
+
+class CompressLargeLong : public ::testing::TestWithParam<codec_test::Input> {};
+
+TEST_P(CompressLargeLong, SameAsReference) {
+    expect_same_as_reference(GetParam().data);
+}
+
+// No inputs, and so no tests, without KOLVANELZ_LONG_TESTS.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CompressLargeLong);
+INSTANTIATE_TEST_SUITE_P(Inputs, CompressLargeLong, ::testing::ValuesIn(codec_test::long_run_inputs()),
+                         codec_test::ParamName());
+
+// ---- Round trips -----------------------------------------------------------
+
+void expect_round_trip(const Bytes& input) {
+    const Result r = run(&::compress, input, 0xA5);
+    ASSERT_GT(r.length, 0);
+    EXPECT_EQ(r.length % 2, 0);
+    const Bytes packed(r.buffer.begin(), r.buffer.begin() + r.length);  // exactly the result, nothing more readable
+
+    const int32_t size = compressed_size(packed.data());
+    EXPECT_EQ(size + size % 2, r.length) << "compressed_size " << size << ", compress " << r.length;
+    EXPECT_EQ(reference::compressed_size(packed.data()), size);
+
+    Bytes out(input.size() + 131, 0x5A);
+    ASSERT_EQ(decompress(packed.data(), out.data()), static_cast<int32_t>(input.size()));
+    const int64_t diff = codec_test::first_difference(out.data(), input.data(), input.size());
+    EXPECT_EQ(diff, -1) << "first wrong unpacked byte at " << diff;
+}
+
+class RoundTrip : public ::testing::TestWithParam<codec_test::Family> {};
+
+TEST_P(RoundTrip, UnpacksToInput) {
+    for (const codec_test::Input& input : GetParam().inputs) {
+        SCOPED_TRACE(input.name);
+        expect_round_trip(input.data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RoundTrip, ::testing::ValuesIn(codec_test::generated_families()),
+                         codec_test::ParamName());
+
+TEST(RoundTripLarge, UnpacksToInput) {
+    for (const codec_test::Input& input : codec_test::large_inputs()) {
+        SCOPED_TRACE(input.name);
+        expect_round_trip(input.data);
+    }
+}
+
+}  // namespace

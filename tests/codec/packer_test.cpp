@@ -1,0 +1,313 @@
+// The packers inside the library: pack_block with the exhaustive search,
+// pack_block_from_matches over the fast finder's tables, and
+// compress_exhaustive, on the packing examples and against the reference on
+// generated inputs: the returned length, every byte up to it, and nothing
+// written where it must not be.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "compress.hpp"
+#include "compress_cases.hpp"
+#include "match_search.hpp"
+#include "pack_block.hpp"
+#include "reference.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using codec_test::Bytes;
+using codec_test::bytes;
+using codec_test::concat;
+using codec_test::counting;
+using codec_test::repeat;
+using codec_test::slice;
+
+constexpr uint8_t fills[] = {0xA5, 0x5A};
+constexpr size_t guard = 64;
+
+size_t bound(size_t length) {
+    return length + 4 + (length + 127) / 128;
+}
+
+std::string method_name(uint8_t method) {
+    return "method 0x" + codec_test::hex(&method, 1);
+}
+
+// ---- The three packers of one method ---------------------------------------
+
+struct Packed {
+    int32_t length;
+    Bytes buffer;
+};
+
+using PackFn = Packed (*)(const Bytes&, uint8_t method, uint8_t fill);
+
+Packed with_buffer(const Bytes& input, uint8_t fill) {
+    return {0, Bytes(bound(input.size()) + guard, fill)};
+}
+
+Packed reference_pack(const Bytes& input, uint8_t method, uint8_t fill) {
+    Packed p = with_buffer(input, fill);
+    p.length = reference::pack_block(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()), method);
+    return p;
+}
+
+Packed library_pack(const Bytes& input, uint8_t method, uint8_t fill) {
+    Packed p = with_buffer(input, fill);
+    p.length = kolvanelz::pack_block(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()), method);
+    return p;
+}
+
+// pack_block_from_matches with the table that find_all_matches gives for the
+// method with the greedy windows.
+Packed table_pack(const Bytes& input, uint8_t method, uint8_t fill) {
+    std::vector<kolvanelz::Match> short_matches(input.size()), long_matches(input.size());
+    kolvanelz::find_all_matches(input.data(), static_cast<int32_t>(input.size()), kolvanelz::SearchWindows{2047, 65535},
+                                short_matches.data(), long_matches.data());
+    Packed p = with_buffer(input, fill);
+    p.length = kolvanelz::pack_block_from_matches(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()),
+                                                  method, method == 0x31 ? short_matches.data() : long_matches.data());
+    return p;
+}
+
+struct Packer {
+    const char* name;
+    PackFn pack;
+};
+
+const Packer library_packers[] = {{"pack_block", &library_pack}, {"pack_block_from_matches", &table_pack}};
+const Packer all_packers[] = {
+    {"reference", &reference_pack}, {"pack_block", &library_pack}, {"pack_block_from_matches", &table_pack}};
+
+// The packer writes exactly the returned number of bytes and nothing beyond.
+void expect_nothing_past(const Packed& p, uint8_t fill) {
+    for (size_t i = static_cast<size_t>(p.length); i < p.buffer.size(); ++i) {
+        ASSERT_EQ(p.buffer[i], fill) << "byte " << i << " written past the returned length " << p.length;
+    }
+}
+
+// ---- pack_block on the blocks the format description spells out ---------
+
+struct PackCase {
+    std::string name;
+    Bytes input;
+    uint8_t method;
+    Bytes block;
+};
+
+std::vector<PackCase> pack_cases() {
+    const Bytes xabcd =
+        bytes({0x58, 0x41, 0x42, 0x43, 0x44, 0x59, 0x41, 0x42, 0x43, 0x44, 0x5A, 0x41, 0x42, 0x43, 0x44});
+    const Bytes a_to_g = bytes({0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47});
+    const Bytes twice = concat({counting(150), counting(150)});
+    Bytes eight_matches;
+    for (int i = 0; i < 8; ++i) eight_matches.insert(eight_matches.end(), {0xF8, 0x95});
+    return {
+        {"xabcd_method1", xabcd, 0x31,
+         bytes({0x00, 0x31, 0x0F, 0x00, 0x05, 0x58, 0x41, 0x42, 0x43, 0x44, 0x59, 0x88, 0x04, 0x00, 0x5A, 0x88, 0x04})},
+        {"xabcd_method2", xabcd, 0x32,
+         bytes({0x00, 0x32, 0x0F, 0x00, 0x05, 0x58, 0x41, 0x42, 0x43, 0x44, 0x59, 0x80, 0x00, 0x04, 0x00, 0x5A, 0x80,
+                0x00, 0x04})},
+        {"xabcd_stored", xabcd, 0x33, concat({bytes({0x00, 0x33, 0x0F, 0x00}), xabcd})},
+        {"run40_method1", repeat(0x41, 40), 0x31,
+         bytes({0x00, 0x31, 0x28, 0x00, 0x00, 0x41, 0xF8, 0x00, 0xF8, 0x00, 0x80, 0x00})},
+        {"run40_method2", repeat(0x41, 40), 0x32, bytes({0x00, 0x32, 0x28, 0x00, 0x00, 0x41, 0xA3, 0x00, 0x00})},
+        {"a_to_g_method1", a_to_g, 0x31, concat({bytes({0x00, 0x31, 0x07, 0x00, 0x06}), a_to_g})},
+        {"a_to_g_method2", a_to_g, 0x32, concat({bytes({0x00, 0x32, 0x07, 0x00, 0x06}), a_to_g})},
+        {"empty_method1", Bytes{}, 0x31, bytes({0x00, 0x31, 0x00, 0x00})},
+        {"empty_method2", Bytes{}, 0x32, bytes({0x00, 0x32, 0x00, 0x00})},
+        {"empty_stored", Bytes{}, 0x33, bytes({0x00, 0x33, 0x00, 0x00})},
+        {"stored_other_method_byte", a_to_g, 0x00, concat({bytes({0x00, 0x00, 0x07, 0x00}), a_to_g})},
+        {"stored_method_byte_ff", a_to_g, 0xFF, concat({bytes({0x00, 0xFF, 0x07, 0x00}), a_to_g})},
+        {"counting130_method1", counting(130), 0x31,
+         concat({bytes({0x00, 0x31, 0x82, 0x00, 0x7F}), counting(128), bytes({0x01, 0x80, 0x81})})},
+        {"counting130_method2", counting(130), 0x32,
+         concat({bytes({0x00, 0x32, 0x82, 0x00, 0x7F}), counting(128), bytes({0x01, 0x80, 0x81})})},
+        {"counting256_method1", counting(256), 0x31,
+         concat({bytes({0x00, 0x31, 0x00, 0x01, 0x7F}), counting(128), bytes({0x7F}), slice(counting(256), 128, 128)})},
+        {"twice150_method1", twice, 0x31,
+         concat({bytes({0x00, 0x31, 0x2C, 0x01, 0x7F}), counting(128), bytes({0x15}), slice(counting(150), 128, 22),
+                 eight_matches, bytes({0x98, 0x95})})},
+        {"twice150_method2", twice, 0x32,
+         concat({bytes({0x00, 0x32, 0x2C, 0x01, 0x7F}), counting(128), bytes({0x15}), slice(counting(150), 128, 22),
+                 bytes({0xFF, 0x00, 0x95, 0x8F, 0x00, 0x95})})},
+    };
+}
+
+void PrintTo(const PackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PackBlockExamples : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(PackBlockExamples, ExactBytes) {
+    const PackCase& c = GetParam();
+    for (const Packer& p : all_packers) {
+        for (uint8_t fill : fills) {
+            SCOPED_TRACE(std::string(p.name) + " fill " + std::to_string(fill));
+            const Packed got = p.pack(c.input, c.method, fill);
+            EXPECT_EQ(got.length, static_cast<int32_t>(c.block.size()));
+            EXPECT_EQ(codec_test::hex(got.buffer.data(), c.block.size()), codec_test::hex(c.block));
+            expect_nothing_past(got, fill);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PackBlockExamples, ::testing::ValuesIn(pack_cases()), codec_test::ParamName());
+
+// ---- compress_exhaustive on the packing examples ---------------------------
+
+Packed exhaustive(const Bytes& input, uint8_t fill) {
+    Packed p = with_buffer(input, fill);
+    p.length = kolvanelz::compress_exhaustive(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()));
+    return p;
+}
+
+void expect_guard_untouched(const Packed& p, size_t input_size, uint8_t fill) {
+    for (size_t i = bound(input_size); i < p.buffer.size(); ++i) {
+        ASSERT_EQ(p.buffer[i], fill) << "byte " << i << " written past the output bound";
+    }
+}
+
+class CompressExamples : public ::testing::TestWithParam<codec_test::CompressCase> {};
+
+TEST_P(CompressExamples, LibraryTrialLengths) {
+    const auto& c = GetParam();
+    const uint8_t methods[] = {0x31, 0x32, 0x33};
+    for (const Packer& p : library_packers) {
+        for (int m = 0; m < 3; ++m) {
+            SCOPED_TRACE(std::string(p.name) + " " + method_name(methods[m]));
+            EXPECT_EQ(p.pack(c.input, methods[m], 0xA5).length, c.trials[m]);
+        }
+    }
+}
+
+TEST_P(CompressExamples, ExhaustiveExactBytesAndPad) {
+    const auto& c = GetParam();
+    for (uint8_t fill : fills) {
+        SCOPED_TRACE("fill " + std::to_string(fill));
+        const Packed r = exhaustive(c.input, fill);
+        EXPECT_EQ(r.length, static_cast<int32_t>(c.block.size()) + (c.pad == codec_test::no_pad ? 0 : 1));
+        EXPECT_EQ(codec_test::hex(r.buffer.data(), c.block.size()), codec_test::hex(c.block));
+        if (c.pad != codec_test::no_pad) {
+            EXPECT_EQ(r.buffer[c.block.size()], c.pad == codec_test::caller_byte ? fill : c.pad) << "pad byte";
+        }
+        expect_guard_untouched(r, c.input.size(), fill);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CompressExamples, ::testing::ValuesIn(codec_test::compress_cases()),
+                         codec_test::ParamName());
+
+TEST(CompressExhaustiveRefusedLength, ReturnsZeroAndWritesNothing) {
+    const Bytes input(100000, 0x41);
+    for (int32_t length : {-1, INT32_MIN, 65536, 100000}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        Bytes out(4096, 0xC3);
+        EXPECT_EQ(kolvanelz::compress_exhaustive(input.data(), out.data(), length), 0);
+        EXPECT_EQ(codec_test::first_difference(out.data(), Bytes(4096, 0xC3).data(), out.size()), -1);
+    }
+}
+
+// ---- Against the reference on generated inputs -----------------------------
+
+// Every method byte that changes what pack_block does: the two token
+// methods, the stored '3', and other bytes that also mean stored.
+constexpr uint8_t pack_methods[] = {0x31, 0x32, 0x33, 0x00, 0xFF};
+
+// Same length, same bytes up to it, nothing written past it.
+::testing::AssertionResult same_pack(const Packed& got, const Packed& want, uint8_t fill) {
+    if (got.length != want.length)
+        return ::testing::AssertionFailure() << "length " << got.length << ", the reference " << want.length;
+    const int64_t diff =
+        codec_test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
+    if (diff >= 0)
+        return ::testing::AssertionFailure() << "first different byte at offset " << diff << " of " << want.length
+                                             << ": " << int{got.buffer[static_cast<size_t>(diff)]} << ", the reference "
+                                             << int{want.buffer[static_cast<size_t>(diff)]};
+    for (size_t i = static_cast<size_t>(got.length); i < got.buffer.size(); ++i)
+        if (got.buffer[i] != fill)
+            return ::testing::AssertionFailure() << "byte " << i << " written past the returned length " << got.length;
+    return ::testing::AssertionSuccess();
+}
+
+void expect_packer_agrees(const Bytes& input, const Packer& packer) {
+    for (uint8_t method : pack_methods) {
+        const Packed want = reference_pack(input, method, 0xA5);
+        for (uint8_t fill : fills) {
+            EXPECT_TRUE(same_pack(packer.pack(input, method, fill), want, fill))
+                << method_name(method) << " fill " << int{fill};
+        }
+    }
+}
+
+void expect_exhaustive_agrees(const Bytes& input, std::vector<uint8_t> fillings = {fills[0], fills[1]}) {
+    for (uint8_t fill : fillings) {
+        SCOPED_TRACE("fill " + std::to_string(fill));
+        Packed want = with_buffer(input, fill);
+        want.length = reference::compress(input.data(), want.buffer.data(), static_cast<int32_t>(input.size()));
+        const Packed got = exhaustive(input, fill);
+        ASSERT_EQ(got.length, want.length);
+        const int64_t diff =
+            codec_test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
+        EXPECT_EQ(diff, -1) << "first different byte at offset " << diff << " of " << want.length;
+        expect_guard_untouched(got, input.size(), fill);
+    }
+}
+
+class PackGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+
+TEST_P(PackGenerated, PackBlockSameAsReference) {
+    for (const codec_test::Input& input : GetParam().inputs) {
+        SCOPED_TRACE(input.name);
+        expect_packer_agrees(input.data, library_packers[0]);
+    }
+}
+
+TEST_P(PackGenerated, PackBlockFromMatchesSameAsReference) {
+    for (const codec_test::Input& input : GetParam().inputs) {
+        SCOPED_TRACE(input.name);
+        expect_packer_agrees(input.data, library_packers[1]);
+    }
+}
+
+TEST_P(PackGenerated, CompressExhaustiveSameAsReference) {
+    for (const codec_test::Input& input : GetParam().inputs) {
+        SCOPED_TRACE(input.name);
+        expect_exhaustive_agrees(input.data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PackGenerated, ::testing::ValuesIn(codec_test::generated_families()),
+                         codec_test::ParamName());
+
+// 64 KiB: the table packer on an input that the reference packs in a
+// fraction of a second; everything else with KOLVANELZ_LONG_TESTS.
+TEST(PackLarge, FromMatchesPeriodicSameAsReference) {
+    codec_test::Rng rng(codec_test::rng_state);
+    const Bytes input = codec_test::periodic_with_changes(rng, 1000, 2999);
+    for (uint8_t method : {uint8_t{0x31}, uint8_t{0x32}}) {
+        EXPECT_TRUE(same_pack(table_pack(input, method, 0xA5), reference_pack(input, method, 0xA5), 0xA5))
+            << method_name(method);
+    }
+}
+
+class PackLargeLong : public ::testing::TestWithParam<codec_test::Input> {};
+
+TEST_P(PackLargeLong, PackBlockFromMatchesSameAsReference) {
+    expect_packer_agrees(GetParam().data, library_packers[1]);
+}
+
+TEST_P(PackLargeLong, CompressExhaustiveSameAsReference) {
+    expect_exhaustive_agrees(GetParam().data, {0xA5});
+}
+
+// No inputs, and so no tests, without KOLVANELZ_LONG_TESTS.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PackLargeLong);
+INSTANTIATE_TEST_SUITE_P(Inputs, PackLargeLong, ::testing::ValuesIn(codec_test::long_run_inputs()),
+                         codec_test::ParamName());
+
+}  // namespace
