@@ -1,8 +1,11 @@
 // Speed of the packers and the decoder on 64 KiB inputs, next to zlib.
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/bench/codec_bench --benchmark_min_time=0.5
-// The exhaustive packer takes seconds an input; skip it with
-//   --benchmark_filter=-exhaustive
+// The exhaustive packers (the library's fallback, which starts each scan at
+// the window's edge, and the tests' plain reference, which scans from the
+// first byte) take seconds an input; leave them out with
+//   --benchmark_filter='-exhaustive|reference'
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -12,6 +15,7 @@
 #include "bench_inputs.hpp"
 #include "compress.hpp"
 #include "kolvanelz.h"
+#include "reference.hpp"
 #include "zlib_yardstick.hpp"
 
 namespace {
@@ -72,6 +76,12 @@ void register_all(const std::vector<bench::Input>& inputs) {
             "compress_exhaustive", input,
             [&](const Bytes& in, Bytes& out) {
                 return static_cast<std::size_t>(kolvanelz::compress_exhaustive(in.data(), out.data(), length(in)));
+            },
+            true);
+        register_packer(
+            "compress_reference", input,
+            [&](const Bytes& in, Bytes& out) {
+                return static_cast<std::size_t>(reference::compress(in.data(), out.data(), length(in)));
             },
             true);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "block_format.hpp"
@@ -19,8 +20,9 @@ constexpr int hash_bits = 16;
 // Thrown inside the search when the step budget is spent.
 struct BudgetSpent {};
 
-// The bytes at `at` taken as one number per `gram` bytes, mixed into a
-// hash; equal stretches always hash alike.
+// A hash of the `gram` bytes at `at`; equal stretches always hash alike.
+// Longer stretches are read as 8-byte words, the last one overlapping the
+// one before where `gram` is no multiple of 8.
 template <int gram>
 uint32_t gram_hash(const uint8_t* at) {
     if constexpr (gram < 8) {
@@ -31,7 +33,7 @@ uint32_t gram_hash(const uint8_t* at) {
         uint64_t mixed = 0;
         for (int k = 0; k < gram; k += 8) {
             uint64_t word;
-            std::memcpy(&word, at + k, 8);
+            std::memcpy(&word, at + std::min(k, gram - 8), 8);
             mixed = (mixed ^ word) * 0x9E3779B97F4A7C15ull;
         }
         return static_cast<uint32_t>(mixed >> (64 - hash_bits));
@@ -53,40 +55,32 @@ std::vector<int32_t> build_chains(const uint8_t* input, int32_t length) {
     return previous;
 }
 
-// Chains of the stretches of 3, 4, 8, 16 and 32 bytes, each built when a
-// search first needs it, shared by the searches of both methods.
+// Chains of stretches from 3 to 32 bytes long, each built when a search
+// first needs it, shared by the searches of both methods. The lengths grow
+// slowly: a walk on the chain of a stretch shorter than the match it looks
+// for visits every repeat of that stretch, which on data of few distinct
+// bytes are many.
 class ChainSet {
   public:
-    static constexpr int grams[] = {3, 4, 8, 16, 32};
+    static constexpr int grams[] = {3, 4, 8, 12, 16, 24, 32};
     static constexpr std::size_t count = std::size(grams);
 
     ChainSet(const uint8_t* input, int32_t length) : input_(input), length_(length) {}
 
     const std::vector<int32_t>& chain(std::size_t level) {
         std::vector<int32_t>& chain = chains_[level];
-        if (chain.empty() && length_ > 0) {
-            switch (level) {
-                case 0:
-                    chain = build_chains<grams[0]>(input_, length_);
-                    break;
-                case 1:
-                    chain = build_chains<grams[1]>(input_, length_);
-                    break;
-                case 2:
-                    chain = build_chains<grams[2]>(input_, length_);
-                    break;
-                case 3:
-                    chain = build_chains<grams[3]>(input_, length_);
-                    break;
-                default:
-                    chain = build_chains<grams[4]>(input_, length_);
-                    break;
-            }
-        }
+        if (chain.empty() && length_ > 0) chain = build(level, std::make_index_sequence<count>{});
         return chain;
     }
 
   private:
+    template <std::size_t... levels>
+    std::vector<int32_t> build(std::size_t level, std::index_sequence<levels...>) const {
+        std::vector<int32_t> chain;
+        ((level == levels ? (void)(chain = build_chains<grams[levels]>(input_, length_)) : void()), ...);
+        return chain;
+    }
+
     const uint8_t* input_;
     int32_t length_;
     std::vector<int32_t> chains_[count];
