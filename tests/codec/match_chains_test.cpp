@@ -1,0 +1,116 @@
+// The hash-chain finder that compress() uses first: at every position the
+// greedy packs search, it must give exactly what the binary-tree finder (and
+// so the exhaustive scan) gives there.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "greedy_parse.hpp"
+#include "match_chains.hpp"
+#include "match_search.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using codec_test::Bytes;
+using kolvanelz::Match;
+
+constexpr kolvanelz::SearchWindows greedy_windows{2047, 65535};
+constexpr int32_t unlimited_steps = 1 << 20;
+
+struct Tables {
+    std::vector<Match> short_matches;
+    std::vector<Match> long_matches;
+};
+
+Tables tree_tables(const Bytes& input) {
+    const int32_t n = static_cast<int32_t>(input.size());
+    Tables t{std::vector<Match>(input.size()), std::vector<Match>(input.size())};
+    kolvanelz::find_all_matches(input.data(), n, greedy_windows, t.short_matches.data(), t.long_matches.data());
+    return t;
+}
+
+// The positions the greedy pack of a method searches, following its table.
+std::vector<int32_t> searched_positions(int32_t length, const std::vector<Match>& table, int min_match) {
+    std::vector<int32_t> positions;
+    kolvanelz::greedy_parse(
+        length,
+        [&](int32_t position, Match& match) {
+            if (positions.empty() || positions.back() != position) positions.push_back(position);
+            match = table[static_cast<size_t>(position)];
+            return match.length >= min_match;
+        },
+        [](int32_t, int32_t) {}, [](int32_t, const Match&) {});
+    return positions;
+}
+
+void expect_same_where_searched(const Bytes& input) {
+    const int32_t n = static_cast<int32_t>(input.size());
+    const Tables want = tree_tables(input);
+    Tables got{std::vector<Match>(input.size()), std::vector<Match>(input.size())};
+    ASSERT_TRUE(kolvanelz::find_greedy_matches(input.data(), n, got.short_matches.data(), got.long_matches.data(),
+                                               unlimited_steps));
+    const struct {
+        const char* method;
+        const std::vector<Match>& want;
+        const std::vector<Match>& got;
+        int min_match;
+    } methods[] = {{"1", want.short_matches, got.short_matches, 3}, {"2", want.long_matches, got.long_matches, 4}};
+    for (const auto& m : methods) {
+        for (int32_t p : searched_positions(n, m.want, m.min_match)) {
+            const Match& w = m.want[static_cast<size_t>(p)];
+            const Match& g = m.got[static_cast<size_t>(p)];
+            ASSERT_TRUE(w.length == g.length && w.source == g.source)
+                << "method " << m.method << " position " << p << ": chains give length " << g.length << " source "
+                << g.source << ", the tree " << w.length << " source " << w.source;
+        }
+    }
+}
+
+class ChainsGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+
+TEST_P(ChainsGenerated, SameAsTreeWhereSearched) {
+    for (const codec_test::Input& input : GetParam().inputs) {
+        SCOPED_TRACE(input.name);
+        expect_same_where_searched(input.data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ChainsGenerated, ::testing::ValuesIn(codec_test::generated_families()),
+                         codec_test::ParamName());
+
+class ChainsLarge : public ::testing::TestWithParam<codec_test::Input> {};
+
+TEST_P(ChainsLarge, SameAsTreeWhereSearched) {
+    expect_same_where_searched(GetParam().data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ChainsLarge, ::testing::ValuesIn(codec_test::large_inputs()), codec_test::ParamName());
+
+// Runs of zero bytes between stretches of a few colours, as tile graphics
+// hold them: the case where the walks switch between chains of long stretches.
+TEST(ChainsTiles, SameAsTreeWhereSearched) {
+    codec_test::Rng rng(0x7117E5u);
+    Bytes input;
+    while (input.size() < 65535) {
+        const Bytes colours = codec_test::random_letters(rng, static_cast<int32_t>(1 + rng.below(12)), 4);
+        input.insert(input.end(), colours.begin(), colours.end());
+        input.insert(input.end(), 1 + rng.below(40), uint8_t{0});
+    }
+    input.resize(65535);
+    expect_same_where_searched(input);
+}
+
+TEST(ChainsBudget, SpentBudgetIsReported) {
+    codec_test::Rng rng(7u);
+    const Bytes input = codec_test::random_letters(rng, 20000, 2);
+    const int32_t n = static_cast<int32_t>(input.size());
+    std::vector<Match> short_matches(input.size());
+    std::vector<Match> long_matches(input.size());
+    // The budget has a floor of a few thousand steps; two letters need far more.
+    EXPECT_FALSE(kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), 0));
+    EXPECT_TRUE(
+        kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), unlimited_steps));
+}
+
+}  // namespace
