@@ -20,7 +20,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# GCC 12 misreports -Wrestrict inside libstdc++'s own std::string code at -O3
-# (GCC bug 105329), which the Release build uses; the native builds at -O2
-# keep the warning.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

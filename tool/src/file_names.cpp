@@ -31,7 +31,8 @@ std::string change_extension(std::string_view name, std::string_view new_extensi
 }
 
 std::string unpacked_file_name(std::string_view input_name, uint32_t offset) {
-    std::string extension = "." + format_hex_offset(offset);
+    std::string extension(1, '.');
+    extension.append(format_hex_offset(offset));
     extension.append(file_extension(input_name));
     return change_extension(input_name, extension);
 }
