@@ -1,4 +1,4 @@
-// The packing examples of the format description: the input, the lengths of
+// The worked packing examples of the format: the input, the lengths of
 // the three trial packs ('1', '2', '3') and the exact bytes that compress
 // leaves up to its result, pad byte included.
 #pragma once

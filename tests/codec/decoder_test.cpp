@@ -1,5 +1,5 @@
-// decompress and compressed_size on the blocks that the format description
-// works through, its edge cases, and blocks whose matches reach before the
+// decompress and compressed_size on the worked example blocks of the format,
+// its edge cases, and blocks whose matches reach before the
 // first output byte. Each case runs against the library and the reference.
 #include <gtest/gtest.h>
 

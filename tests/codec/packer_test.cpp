@@ -89,7 +89,7 @@ void expect_nothing_past(const Packed& p, uint8_t fill) {
     }
 }
 
-// ---- pack_block on the blocks the format description spells out ---------
+// ---- pack_block on the worked example blocks of the format ------------
 
 struct PackCase {
     std::string name;

@@ -1,5 +1,5 @@
-// Each function follows the numbered steps of its algorithm in the format
-// description; the step numbers are given in the comments.
+// Each function follows the numbered steps of its algorithm; the step
+// numbers are given in the comments.
 #include "reference.hpp"
 
 namespace reference {

@@ -1,6 +1,6 @@
 // The yardstick for the codec library: the decoder, the exhaustive match
 // search, the greedy packer and the method choice, each written as its
-// algorithm reads in the format description, with plain loops and no
+// algorithm goes, step by step, with plain loops and no
 // shortcuts. Every number (windows, length limits, biases, header offsets)
 // is written out here on purpose rather than taken from the library, so that
 // a wrong constant there cannot make both sides agree.
