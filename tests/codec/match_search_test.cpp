@@ -1,5 +1,5 @@
-// The match search: the exhaustive find_match on the cases of the format
-// description and against the reference on generated inputs, and the fast
+// The match search: the exhaustive find_match on the worked cases of the
+// format and against the reference on generated inputs, and the fast
 // finder find_all_matches against the reference at every position.
 #include <gtest/gtest.h>
 
