@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cui::platform {
@@ -30,9 +31,15 @@ public:
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    ~File();
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, invalid_handle);
+        }
+        return *this;
+    }
+    ~File() { close(); }
 
     bool is_open() const { return handle_ != invalid_handle; }
     // 64-bit length in bytes.

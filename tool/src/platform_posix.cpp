@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "platform.hpp"
 
@@ -53,20 +52,6 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 bool is_existing_file(const std::string& name) {
     struct stat status {};
     return !name.empty() && ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, invalid_handle);
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
 }
 
 uint64_t File::size() const {

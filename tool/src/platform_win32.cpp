@@ -61,20 +61,6 @@ bool is_existing_file(const std::string& name) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, invalid_handle)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, invalid_handle);
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
-}
-
 uint64_t File::size() const {
     LARGE_INTEGER size{};
     if (!is_open() || !GetFileSizeEx(to_handle(handle_), &size)) return 0;
