@@ -25,7 +25,11 @@ struct BudgetSpent {};
 // one before where `gram` is no multiple of 8.
 template <int gram>
 uint32_t gram_hash(const uint8_t* at) {
-    if constexpr (gram < 8) {
+    if constexpr (gram == 4) {
+        uint32_t key;
+        std::memcpy(&key, at, 4);
+        return (key * 2654435761u) >> (32 - hash_bits);
+    } else if constexpr (gram < 8) {
         uint32_t key = 0;
         for (int k = 0; k < gram; ++k) key = key << 8 | at[k];
         return (key * 2654435761u) >> (32 - hash_bits);
@@ -40,50 +44,82 @@ uint32_t gram_hash(const uint8_t* at) {
     }
 }
 
-// Hash chains over the `gram`-byte stretches of every position: previous[i]
-// is the nearest earlier position whose first `gram` bytes hash as those at
-// i do (the chain holds every true repeat, and some collisions).
-template <int gram>
-std::vector<int32_t> build_chains(const uint8_t* input, int32_t length) {
-    std::vector<int32_t> previous(static_cast<size_t>(length), no_position);
-    std::vector<int32_t> newest(size_t{1} << hash_bits, no_position);
-    for (int32_t i = 0; i + gram <= length; ++i) {
-        int32_t& head = newest[gram_hash<gram>(input + i)];
-        previous[static_cast<size_t>(i)] = head;
-        head = i;
+// A hash chain over the `gram`-byte stretches of every position: the nearest
+// earlier position whose first `gram` bytes hash as those at a position do
+// (the chain holds every true repeat, and some collisions). Positions are
+// kept plus one in 16 bits (inputs hold at most 65535 bytes), 0 for none.
+class Chain {
+  public:
+    template <int gram>
+    static Chain build(const uint8_t* input, int32_t length) {
+        Chain chain;
+        chain.links_.resize(static_cast<size_t>(length));
+        std::vector<uint16_t> newest(size_t{1} << hash_bits, 0);
+        int32_t i = 0;
+        for (; i + gram <= length; ++i) {
+            uint16_t& head = newest[gram_hash<gram>(input + i)];
+            chain.links_[static_cast<size_t>(i)] = head;
+            head = static_cast<uint16_t>(i + 1);
+        }
+        for (; i < length; ++i) chain.links_[static_cast<size_t>(i)] = 0;
+        return chain;
     }
-    return previous;
-}
+
+    bool built() const { return !links_.empty(); }
+
+    // The previous position on the chain, or no_position.
+    int32_t previous(int32_t position) const { return int32_t{links_[static_cast<size_t>(position)]} - 1; }
+
+  private:
+    std::vector<uint16_t> links_;
+};
 
 // Chains of stretches from 3 to 32 bytes long, each built when a search
-// first needs it, shared by the searches of both methods. The lengths grow
-// slowly: a walk on the chain of a stretch shorter than the match it looks
-// for visits every repeat of that stretch, which on data of few distinct
-// bytes are many.
+// first needs it, shared by the searches of both methods. On data of few
+// distinct bytes a stretch says little, and a walk on the chain of one much
+// shorter than the match it looks for visits many repeats of it: there the
+// lengths grow slowly. On other data few long chains do.
 class ChainSet {
   public:
-    static constexpr int grams[] = {3, 4, 8, 12, 16, 24, 32};
-    static constexpr std::size_t count = std::size(grams);
+    static constexpr int all_grams[] = {3, 4, 6, 8, 12, 16, 24, 32};
 
-    ChainSet(const uint8_t* input, int32_t length) : input_(input), length_(length) {}
+    ChainSet(const uint8_t* input, int32_t length) : input_(input), length_(length) {
+        bool seen[256] = {};
+        int distinct = 0;
+        for (int32_t i = 0; i < length && distinct <= few_letters; ++i) {
+            distinct += seen[input[i]] ? 0 : 1;
+            seen[input[i]] = true;
+        }
+        if (distinct <= few_letters) {
+            grams_ = {3, 4, 6, 8, 12, 16, 24, 32};
+        } else {
+            grams_ = {3, 4, 8, 16, 32};
+        }
+    }
 
-    const std::vector<int32_t>& chain(std::size_t level) {
-        std::vector<int32_t>& chain = chains_[level];
-        if (chain.empty() && length_ > 0) chain = build(level, std::make_index_sequence<count>{});
+    std::size_t count() const { return grams_.size(); }
+    int gram(std::size_t level) const { return grams_[level]; }
+
+    const Chain& chain(std::size_t level) {
+        Chain& chain = chains_[level];
+        if (!chain.built()) chain = build(grams_[level], std::make_index_sequence<std::size(all_grams)>{});
         return chain;
     }
 
   private:
-    template <std::size_t... levels>
-    std::vector<int32_t> build(std::size_t level, std::index_sequence<levels...>) const {
-        std::vector<int32_t> chain;
-        ((level == levels ? (void)(chain = build_chains<grams[levels]>(input_, length_)) : void()), ...);
+    static constexpr int few_letters = 16;
+
+    template <std::size_t... index>
+    Chain build(int gram, std::index_sequence<index...>) const {
+        Chain chain;
+        ((gram == all_grams[index] ? (void)(chain = Chain::build<all_grams[index]>(input_, length_)) : void()), ...);
         return chain;
     }
 
     const uint8_t* input_;
     int32_t length_;
-    std::vector<int32_t> chains_[count];
+    std::vector<int> grams_;
+    Chain chains_[std::size(all_grams)];
 };
 
 // The search of one method over the chains, with the greedy window.
@@ -96,7 +132,7 @@ class ChainSearch {
           length_(length),
           limits_(limits),
           window_(format::greedy_window(limits)),
-          first_level_(limits.min_match == ChainSet::grams[0] ? 0 : 1),
+          first_level_(limits.min_match == chains.gram(0) ? 0 : 1),
           budget_(budget) {}
 
     // The longest match at `position` within the window, the nearest of
@@ -114,9 +150,9 @@ class ChainSearch {
         const uint8_t* current = input_ + position;
         int32_t best = limits_.min_match - 1;
         int32_t source = 0;
-        const std::vector<int32_t>* chain = &chains_.chain(first_level_);
+        const Chain* chain = &chains_.chain(first_level_);
         int32_t offset = 0;
-        int32_t chained = (*chain)[static_cast<size_t>(position)];
+        int32_t chained = chain->previous(position);
         while (chained != no_position) {
             const int32_t candidate = chained - offset;
             if (candidate < 0 || position - candidate > window_) break;  // all later entries are farther still
@@ -134,7 +170,7 @@ class ChainSearch {
                     chained = candidate + offset;
                 }
             }
-            chained = (*chain)[static_cast<size_t>(chained)];
+            chained = chain->previous(chained);
         }
         if (best < limits_.min_match) return Match{};
         return Match{static_cast<uint16_t>(best), source};
@@ -142,7 +178,7 @@ class ChainSearch {
 
   private:
     struct Jump {
-        const std::vector<int32_t>* chain;
+        const Chain* chain;
         int32_t offset;
     };
 
@@ -153,12 +189,12 @@ class ChainSearch {
     // and any choice finds the same match.
     Jump farthest_jump(int32_t candidate, int32_t best) {
         std::size_t level = first_level_;
-        while (level + 1 < ChainSet::count && ChainSet::grams[level + 1] <= best) ++level;
-        const std::vector<int32_t>& chain = chains_.chain(level);
+        while (level + 1 < chains_.count() && chains_.gram(level + 1) <= best) ++level;
+        const Chain& chain = chains_.chain(level);
         Jump chosen{&chain, 0};
-        int32_t farthest = chain[static_cast<size_t>(candidate)];
-        for (int32_t k = 1; k + ChainSet::grams[level] <= best; ++k) {
-            const int32_t next = chain[static_cast<size_t>(candidate + k)] - k;
+        int32_t farthest = chain.previous(candidate);
+        for (int32_t k = 1; k + chains_.gram(level) <= best; ++k) {
+            const int32_t next = chain.previous(candidate + k) - k;
             if (next < farthest) {
                 farthest = next;
                 chosen.offset = k;
