@@ -21,8 +21,8 @@ namespace kolvanelz {
 // and the function returns false; the tables then hold partial results, and
 // the caller should use the binary-tree finder instead.
 //
-// Allocates up to 20 bytes per input byte plus 1.25 MiB; throws
-// std::bad_alloc when that fails.
+// Allocates up to 16 bytes per input byte (two for each chain it builds)
+// plus 128 KiB while it builds one; throws std::bad_alloc when that fails.
 bool find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches, Match* long_matches,
                          int32_t steps_per_byte);
 
