@@ -8,7 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,24 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Bytes that start at a page boundary.
+class PageAlignedBytes {
+  public:
+    explicit PageAlignedBytes(std::size_t size)
+        : data_(static_cast<uint8_t*>(std::aligned_alloc(page, (size + page - 1) / page * page))) {}
+    explicit PageAlignedBytes(const Bytes& bytes) : PageAlignedBytes(bytes.size()) {
+        std::memcpy(data_.get(), bytes.data(), bytes.size());
+    }
+    uint8_t* data() { return data_.get(); }
+
+  private:
+    static constexpr std::size_t page = 4096;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> data_;
+};
 
 Bytes kolvanelz_block(const Bytes& input) {
     Bytes out(static_cast<std::size_t>(kolvanelz_compress_bound(static_cast<int32_t>(input.size()))));
@@ -87,9 +108,14 @@ void register_all(const std::vector<bench::Input>& inputs) {
 
         const Bytes block = kolvanelz_block(input.bytes);
         benchmark::RegisterBenchmark(("decompress/" + input.name).c_str(), [&input, block](benchmark::State& state) {
-            Bytes out(input.bytes.size() + 256);
+            // Both buffers start a page apart: a bulk copy whose destination
+            // lies a few bytes past its source modulo 4096 (the stored block's
+            // body, 4 bytes into the block) runs many times slower on x86
+            // (4K aliasing), which measures where malloc put them, not us.
+            PageAlignedBytes packed(block);
+            PageAlignedBytes out(input.bytes.size() + 256);
             for (auto _ : state) {
-                benchmark::DoNotOptimize(decompress(block.data(), out.data()));
+                benchmark::DoNotOptimize(decompress(packed.data(), out.data()));
                 benchmark::ClobberMemory();
             }
             report(state, input.bytes, block.size());
