@@ -1,8 +1,10 @@
 #include "match_chains.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,28 +22,36 @@ constexpr int hash_bits = 16;
 // Thrown inside the search when the step budget is spent.
 struct BudgetSpent {};
 
+// The first `gram` (below 8) bytes at `at` as one little-endian number.
+// `whole_word`: eight bytes are readable there, so one load does.
+template <int gram>
+uint64_t short_key(const uint8_t* at, bool whole_word) {
+    if (whole_word && std::endian::native == std::endian::little) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        return word & ((uint64_t{1} << (8 * gram)) - 1);
+    }
+    uint64_t key = 0;
+    for (int k = gram - 1; k >= 0; --k) key = key << 8 | at[k];
+    return key;
+}
+
 // A hash of the `gram` bytes at `at`; equal stretches always hash alike.
 // Longer stretches are read as 8-byte words, the last one overlapping the
 // one before where `gram` is no multiple of 8.
 template <int gram>
-uint32_t gram_hash(const uint8_t* at) {
-    if constexpr (gram == 4) {
-        uint32_t key;
-        std::memcpy(&key, at, 4);
-        return (key * 2654435761u) >> (32 - hash_bits);
-    } else if constexpr (gram < 8) {
-        uint32_t key = 0;
-        for (int k = 0; k < gram; ++k) key = key << 8 | at[k];
-        return (key * 2654435761u) >> (32 - hash_bits);
+uint32_t gram_hash(const uint8_t* at, bool whole_word) {
+    uint64_t mixed = 0;
+    if constexpr (gram < 8) {
+        mixed = short_key<gram>(at, whole_word) * 0x9E3779B97F4A7C15ull;
     } else {
-        uint64_t mixed = 0;
         for (int k = 0; k < gram; k += 8) {
             uint64_t word;
             std::memcpy(&word, at + std::min(k, gram - 8), 8);
             mixed = (mixed ^ word) * 0x9E3779B97F4A7C15ull;
         }
-        return static_cast<uint32_t>(mixed >> (64 - hash_bits));
     }
+    return static_cast<uint32_t>(mixed >> (64 - hash_bits));
 }
 
 // A hash chain over the `gram`-byte stretches of every position: the nearest
@@ -53,25 +63,26 @@ class Chain {
     template <int gram>
     static Chain build(const uint8_t* input, int32_t length) {
         Chain chain;
-        chain.links_.resize(static_cast<size_t>(length));
+        chain.links_.reset(new uint16_t[static_cast<size_t>(length)]);  // every entry is written below
+        uint16_t* links = chain.links_.get();
         std::vector<uint16_t> newest(size_t{1} << hash_bits, 0);
         int32_t i = 0;
         for (; i + gram <= length; ++i) {
-            uint16_t& head = newest[gram_hash<gram>(input + i)];
-            chain.links_[static_cast<size_t>(i)] = head;
+            uint16_t& head = newest[gram_hash<gram>(input + i, i + 8 <= length)];
+            links[i] = head;
             head = static_cast<uint16_t>(i + 1);
         }
-        for (; i < length; ++i) chain.links_[static_cast<size_t>(i)] = 0;
+        for (; i < length; ++i) links[i] = 0;
         return chain;
     }
 
-    bool built() const { return !links_.empty(); }
+    bool built() const { return links_ != nullptr; }
 
     // The previous position on the chain, or no_position.
     int32_t previous(int32_t position) const { return int32_t{links_[static_cast<size_t>(position)]} - 1; }
 
   private:
-    std::vector<uint16_t> links_;
+    std::unique_ptr<uint16_t[]> links_;
 };
 
 // Chains of stretches from 3 to 32 bytes long, each built when a search
