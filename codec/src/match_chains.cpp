@@ -80,6 +80,7 @@ class Chain {
 
     // The previous position on the chain, or no_position.
     int32_t previous(int32_t position) const { return int32_t{links_[static_cast<size_t>(position)]} - 1; }
+    const uint16_t* links() const { return links_.get(); }
 
   private:
     std::unique_ptr<uint16_t[]> links_;
@@ -161,27 +162,33 @@ class ChainSearch {
         const uint8_t* current = input_ + position;
         int32_t best = limits_.min_match - 1;
         int32_t source = 0;
-        const Chain* chain = &chains_.chain(first_level_);
+        // Walking entries of the chain of the stretch at `offset`: the
+        // candidate is chained - offset, and the walk ends at the window's
+        // edge (and at no_position, which lies below it).
+        const int32_t nearest_allowed = std::max(0, position - window_);
+        const uint16_t* links = chains_.chain(first_level_).links();
         int32_t offset = 0;
-        int32_t chained = chain->previous(position);
-        while (chained != no_position) {
-            const int32_t candidate = chained - offset;
-            if (candidate < 0 || position - candidate > window_) break;  // all later entries are farther still
+        int32_t lowest_chained = nearest_allowed;
+        uint8_t next_byte = current[best];  // a longer match must agree on it
+        int32_t chained = int32_t{links[position]} - 1;
+        while (chained >= lowest_chained) {
             if (--budget_ < 0) throw BudgetSpent{};
-            const uint8_t* earlier = input_ + candidate;
-            if (earlier[best] == current[best]) {
-                const int32_t common = common_prefix(earlier, current, 0, limit);
+            const int32_t candidate = chained - offset;
+            if (input_[candidate + best] == next_byte) {
+                const int32_t common = common_prefix(input_ + candidate, current, 0, limit);
                 if (common > best) {
                     best = common;
                     source = candidate;
                     if (best == limit) break;
                     const Jump jump = farthest_jump(candidate, best);
-                    chain = jump.chain;
+                    links = jump.chain->links();
                     offset = jump.offset;
+                    lowest_chained = nearest_allowed + offset;
+                    next_byte = current[best];
                     chained = candidate + offset;
                 }
             }
-            chained = chain->previous(chained);
+            chained = int32_t{links[chained]} - 1;
         }
         if (best < limits_.min_match) return Match{};
         return Match{static_cast<uint16_t>(best), source};
