@@ -2,11 +2,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace tool_e2e {
+
+// `length` bytes of a fixed pseudo-random sequence (xorshift32).
+inline std::string random_bytes(std::size_t length) {
+    std::string made;
+    uint32_t rng_state = 0x1234567u;
+    for (std::size_t i = 0; i < length; ++i) {
+        rng_state ^= rng_state << 13;
+        rng_state ^= rng_state >> 17;
+        rng_state ^= rng_state << 5;
+        made.push_back(static_cast<char>(rng_state >> 24));
+    }
+    return made;
+}
 
 inline std::string bytes(std::initializer_list<int> values) {
     std::string made;

@@ -16,6 +16,7 @@
 #include "expected_output.hpp"
 #include "fixtures.hpp"
 #include "held_file.hpp"
+#include "kolvanelz.h"
 #include "tool_under_test.hpp"
 
 namespace tool_e2e {
@@ -282,6 +283,18 @@ void add_pack_cases(std::vector<ToolCase>& cases) {
                                                    static_cast<int64_t>(row.block.size())),
                          .written = {{"TOVA.cmp.bin", row.block}}});
     }
+    // 65535 bytes that no method packs smaller than a stored block: 65539
+    // bytes and a pad byte, a file of 65540; the block comes from the
+    // library itself, whose bytes the codec's tests check.
+    const std::string noise = random_bytes(0xFFFF);
+    std::string stored(static_cast<size_t>(kolvanelz_compress_bound(0xFFFF)), '\0');
+    stored.resize(static_cast<size_t>(
+        compress(reinterpret_cast<const uint8_t*>(noise.data()), reinterpret_cast<uint8_t*>(stored.data()), 0xFFFF)));
+    cases.push_back({.name = "PackIncompressibleLargest",
+                     .arguments = {"TOVA.bin"},
+                     .fixtures = {{"TOVA.bin", noise}},
+                     .expected_output = banner + packing("TOVA.bin") + packed("TOVA.cmp.bin", 65535, 65540),
+                     .written = {{"TOVA.cmp.bin", stored}}});
     cases.push_back({.name = "PackReplacesExistingOutput",
                      .arguments = {"TOVA.bin"},
                      .fixtures = {{"TOVA.bin", abc_unpacked},
