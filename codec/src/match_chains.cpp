@@ -98,7 +98,8 @@ class ChainSet {
     ChainSet(const uint8_t* input, int32_t length) : input_(input), length_(length) {
         bool seen[256] = {};
         int distinct = 0;
-        for (int32_t i = 0; i < length && distinct <= few_letters; ++i) {
+        // Every 16th byte tells the kind of data as well as all of them.
+        for (int32_t i = 0; i < length && distinct <= few_letters; i += 16) {
             distinct += seen[input[i]] ? 0 : 1;
             seen[input[i]] = true;
         }
