@@ -41,17 +41,22 @@ uint64_t short_key(const uint8_t* at, bool whole_word) {
 // one before where `gram` is no multiple of 8.
 template <int gram>
 uint32_t gram_hash(const uint8_t* at, bool whole_word) {
-    uint64_t mixed = 0;
+    uint64_t folded = 0;
     if constexpr (gram < 8) {
-        mixed = short_key<gram>(at, whole_word) * 0x9E3779B97F4A7C15ull;
+        folded = short_key<gram>(at, whole_word);
     } else {
-        for (int k = 0; k < gram; k += 8) {
+        // The words folded into one, each turned by its own amount so that
+        // equal words at different places do not cancel; one multiply then
+        // spreads the bits.
+        constexpr int words = (gram + 7) / 8;
+#pragma GCC unroll 4
+        for (int k = 0; k < words; ++k) {
             uint64_t word;
-            std::memcpy(&word, at + std::min(k, gram - 8), 8);
-            mixed = (mixed ^ word) * 0x9E3779B97F4A7C15ull;
+            std::memcpy(&word, at + std::min(8 * k, gram - 8), 8);
+            folded ^= std::rotl(word, 19 * k);
         }
     }
-    return static_cast<uint32_t>(mixed >> (64 - hash_bits));
+    return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - hash_bits));
 }
 
 // A hash chain over the `gram`-byte stretches of every position: the nearest
@@ -66,12 +71,17 @@ class Chain {
         chain.links_.reset(new uint16_t[static_cast<size_t>(length)]);  // every entry is written below
         uint16_t* links = chain.links_.get();
         std::vector<uint16_t> newest(size_t{1} << hash_bits, 0);
-        int32_t i = 0;
-        for (; i + gram <= length; ++i) {
-            uint16_t& head = newest[gram_hash<gram>(input + i, i + 8 <= length)];
+        const auto link = [&](int32_t i, bool whole_word) {
+            uint16_t& head = newest[gram_hash<gram>(input + i, whole_word)];
             links[i] = head;
             head = static_cast<uint16_t>(i + 1);
-        }
+        };
+        // Where eight bytes can be read at once, then the last few.
+        const int32_t stretches = std::max(0, length - gram + 1);
+        const int32_t word_ends = std::min(stretches, std::max(0, length - 7));
+        int32_t i = 0;
+        for (; i < word_ends; ++i) link(i, true);
+        for (; i < stretches; ++i) link(i, false);
         for (; i < length; ++i) links[i] = 0;
         return chain;
     }
@@ -161,6 +171,12 @@ class ChainSearch {
         const int32_t limit = std::min(limits_.max_match, length_ - position);
         if (position <= 0 || limit < limits_.min_match) return Match{};
         const uint8_t* current = input_ + position;
+        // The byte before repeating as far as a match can reach (in a run of
+        // one byte) is the nearest candidate at the longest length: no
+        // chain needed, none built on data that is one long run.
+        if (current[-1] == current[0] && common_prefix(current - 1, current, 1, limit) == limit) {
+            return Match{static_cast<uint16_t>(limit), position - 1};
+        }
         int32_t best = limits_.min_match - 1;
         int32_t source = 0;
         // Walking entries of the chain of the stretch at `offset`: the
