@@ -197,12 +197,13 @@ class ChainSearch {
                     best = common;
                     source = candidate;
                     if (best == limit) break;
-                    const Jump jump = farthest_jump(candidate, best);
+                    const Jump jump = farthest_jump(position, candidate, best);
                     links = jump.chain->links();
                     offset = jump.offset;
                     lowest_chained = nearest_allowed + offset;
                     next_byte = current[best];
-                    chained = candidate + offset;
+                    chained = jump.next;
+                    continue;
                 }
             }
             chained = int32_t{links[chained]} - 1;
@@ -212,29 +213,51 @@ class ChainSearch {
     }
 
   private:
+    // Where the walk goes on: the chain of the stretch at `offset`, from its
+    // entry `next` (the candidate next - offset).
     struct Jump {
         const Chain* chain;
         int32_t offset;
+        int32_t next;
     };
 
-    // Among the stretches inside the `best` bytes that `candidate` shares
-    // with the position (and that a longer match shares too), the one whose
-    // chain continues farthest back from `candidate`.
-    // Only the longest stretches are weighed: their chains are the sparsest,
-    // and any choice finds the same match.
-    Jump farthest_jump(int32_t candidate, int32_t best) {
+    // The chain that continues farthest back from `candidate`, which shares
+    // `best` bytes with `position`, among chains that every longer match is
+    // on. Only the longest stretches are weighed (their chains are the
+    // sparsest; any choice finds the same match): those inside the `best`
+    // bytes, on the chains through `candidate`. Where those bytes end in a
+    // run of one byte, every stretch inside is alike and its chain dense;
+    // then also the stretch that ends with the byte after them, which a
+    // longer match shares with `position` but `candidate` does not: on the
+    // chain through `position`, past the entries not farther than `candidate`.
+    // The last eight of the `best` bytes at `at` are one byte repeated.
+    static bool ends_in_run(const uint8_t* at, int32_t best) {
+        if (best < 8) return false;
+        uint64_t word;
+        std::memcpy(&word, at + best - 8, 8);
+        return word == at[best - 1] * 0x0101010101010101ull;
+    }
+
+    Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
         std::size_t level = first_level_;
         while (level + 1 < chains_.count() && chains_.gram(level + 1) <= best) ++level;
         const Chain& chain = chains_.chain(level);
-        Jump chosen{&chain, 0};
-        int32_t farthest = chain.previous(candidate);
-        for (int32_t k = 1; k + chains_.gram(level) <= best; ++k) {
-            const int32_t next = chain.previous(candidate + k) - k;
-            if (next < farthest) {
-                farthest = next;
-                chosen.offset = k;
-            }
+        const int32_t gram = chains_.gram(level);
+        Jump chosen{&chain, 0, chain.previous(candidate)};
+        for (int32_t k = 1; k + gram <= best; ++k) {
+            const int32_t next = chain.previous(candidate + k);
+            if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
         }
+
+        const uint8_t* current = input_ + position;
+        if (!ends_in_run(current, best)) return chosen;
+        const int32_t outer_offset = best + 1 - gram;
+        int32_t next = chain.previous(position + outer_offset);
+        while (next >= candidate + outer_offset) {
+            if (--budget_ < 0) throw BudgetSpent{};
+            next = chain.previous(next);
+        }
+        if (next - outer_offset < chosen.next - chosen.offset) chosen = Jump{&chain, outer_offset, next};
         return chosen;
     }
 
