@@ -177,39 +177,45 @@ class ChainSearch {
         if (current[-1] == current[0] && common_prefix(current - 1, current, 1, limit) == limit) {
             return Match{static_cast<uint16_t>(limit), position - 1};
         }
-        int32_t best = limits_.min_match - 1;
-        int32_t source = 0;
-        // Walking entries of the chain of the stretch at `offset`: the
-        // candidate is chained - offset, and the walk ends at the window's
-        // edge (and at no_position, which lies below it).
-        const int32_t nearest_allowed = std::max(0, position - window_);
-        const uint16_t* links = chains_.chain(first_level_).links();
-        int32_t offset = 0;
-        int32_t lowest_chained = nearest_allowed;
-        uint8_t next_byte = current[best];  // a longer match must agree on it
-        int32_t chained = int32_t{links[position]} - 1;
-        while (chained >= lowest_chained) {
-            if (--budget_ < 0) throw BudgetSpent{};
-            const int32_t candidate = chained - offset;
-            if (input_[candidate + best] == next_byte) {
-                const int32_t common = common_prefix(input_ + candidate, current, 0, limit);
-                if (common > best) {
-                    best = common;
-                    source = candidate;
-                    if (best == limit) break;
-                    const Jump jump = farthest_jump(position, candidate, best);
-                    links = jump.chain->links();
-                    offset = jump.offset;
-                    lowest_chained = nearest_allowed + offset;
-                    next_byte = current[best];
-                    chained = jump.next;
-                    continue;
-                }
+        // At the start of a run of one byte, a match longer than the run
+        // must hold the run's end: only the sparse chain of the stretch that
+        // ends one byte past the run can hold it. Without one, no match
+        // reaches past the run, and the walk looks no further.
+        int32_t reach = limit;
+        if (current[-1] != current[0] && current[1] == current[0]) {
+            const int32_t run = 1 + common_prefix(current, current + 1, 0, limit - 1);
+            if (run >= long_run && run < limit) {
+                const std::size_t level = longest_level_within(run + 1);
+                const Chain& chain = chains_.chain(level);
+                const int32_t offset = run + 1 - chains_.gram(level);
+                const Walk past_run =
+                    walk(position, limit, Walk{run, 0}, Jump{&chain, offset, chain.previous(position + offset)});
+                if (past_run.best > run) return Match{static_cast<uint16_t>(past_run.best), past_run.source};
+                // No match reaches past the run. One that spans the longest
+                // stretch inside it beats any that does not; the chain of
+                // that stretch (all one byte) finds the nearest at once.
+                reach = run;
+                const std::size_t inside = longest_level_within(run);
+                const Chain& inside_chain = chains_.chain(inside);
+                const int32_t gram = chains_.gram(inside);
+                const Walk within =
+                    walk(position, reach, Walk{gram - 1, 0}, Jump{&inside_chain, 0, inside_chain.previous(position)});
+                if (within.best >= gram) return Match{static_cast<uint16_t>(within.best), within.source};
             }
-            chained = int32_t{links[chained]} - 1;
         }
-        if (best < limits_.min_match) return Match{};
-        return Match{static_cast<uint16_t>(best), source};
+        // Chain entries that do not start with the method's shortest match
+        // (hash collisions) are passed over here, before the walk.
+        const Chain& first = chains_.chain(first_level_);
+        const int32_t nearest_allowed = std::max(0, position - window_);
+        int32_t nearest = first.previous(position);
+        while (nearest >= nearest_allowed && !starts_alike(input_ + nearest, current)) {
+            if (--budget_ < 0) throw BudgetSpent{};
+            nearest = first.previous(nearest);
+        }
+        if (nearest < nearest_allowed) return Match{};
+        const Walk found = walk(position, reach, Walk{limits_.min_match - 1, 0}, Jump{&first, 0, nearest});
+        if (found.best < limits_.min_match) return Match{};
+        return Match{static_cast<uint16_t>(found.best), found.source};
     }
 
   private:
@@ -220,6 +226,62 @@ class ChainSearch {
         int32_t offset;
         int32_t next;
     };
+
+    // The longest match found so far and its source.
+    struct Walk {
+        int32_t best;
+        int32_t source;
+    };
+
+    static constexpr int32_t long_run = 8;
+
+    // The first min_match bytes agree (three or four).
+    bool starts_alike(const uint8_t* a, const uint8_t* b) const {
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && (limits_.min_match < 4 || a[3] == b[3]);
+    }
+
+    // The level of the longest stretches no longer than `length` bytes.
+    std::size_t longest_level_within(int32_t length) const {
+        std::size_t level = first_level_;
+        while (level + 1 < chains_.count() && chains_.gram(level + 1) <= length) ++level;
+        return level;
+    }
+
+    // Walks from `from` for candidates that agree with `position` on more
+    // than `found.best` bytes (comparing at most `limit`), nearest first;
+    // candidates are taken only when strictly longer, so the first of a
+    // length is kept. Walking entries of the chain of the stretch at
+    // `offset`: the candidate is chained - offset, and the walk ends at the
+    // window's edge (and at no_position, which lies below it).
+    Walk walk(int32_t position, int32_t limit, Walk found, Jump from) {
+        const uint8_t* current = input_ + position;
+        const int32_t nearest_allowed = std::max(0, position - window_);
+        const uint16_t* links = from.chain->links();
+        int32_t offset = from.offset;
+        int32_t lowest_chained = nearest_allowed + offset;
+        uint8_t next_byte = current[found.best];  // a longer match must agree on it
+        int32_t chained = from.next;
+        while (chained >= lowest_chained) {
+            if (--budget_ < 0) throw BudgetSpent{};
+            const int32_t candidate = chained - offset;
+            if (input_[candidate + found.best] == next_byte) {
+                const int32_t common = common_prefix(input_ + candidate, current, 0, limit);
+                if (common > found.best) {
+                    found = Walk{common, candidate};
+                    if (common == limit) break;
+                    const Jump jump = farthest_jump(position, candidate, common);
+                    links = jump.chain->links();
+                    offset = jump.offset;
+                    lowest_chained = nearest_allowed + offset;
+                    next_byte = current[common];
+                    chained = jump.next;
+                    continue;
+                }
+            }
+            chained = int32_t{links[chained]} - 1;
+        }
+        return found;
+    }
 
     // The chain that continues farthest back from `candidate`, which shares
     // `best` bytes with `position`, among chains that every longer match is
@@ -232,7 +294,7 @@ class ChainSearch {
     // chain through `position`, past the entries not farther than `candidate`.
     // The last eight of the `best` bytes at `at` are one byte repeated.
     static bool ends_in_run(const uint8_t* at, int32_t best) {
-        if (best < 8) return false;
+        if (best < long_run) return false;
         uint64_t word;
         std::memcpy(&word, at + best - 8, 8);
         return word == at[best - 1] * 0x0101010101010101ull;
