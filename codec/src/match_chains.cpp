@@ -17,7 +17,13 @@ namespace kolvanelz {
 namespace {
 
 constexpr int32_t no_position = -1;
-constexpr int hash_bits = 16;
+// Bits of the hash, and so of the table of chain heads, per stretch length.
+// Stretches of 8 bytes and more take a smaller table that stays in the
+// nearest cache while a chain is built: they repeat less, so the collisions
+// of the smaller table cost little.
+constexpr int hash_bits(int gram) {
+    return gram >= 8 ? 14 : 16;
+}
 
 // Thrown inside the search when the step budget is spent.
 struct BudgetSpent {};
@@ -56,7 +62,7 @@ uint32_t gram_hash(const uint8_t* at, bool whole_word) {
             folded ^= std::rotl(word, 19 * k);
         }
     }
-    return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - hash_bits));
+    return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - hash_bits(gram)));
 }
 
 // A hash chain over the `gram`-byte stretches of every position: the nearest
@@ -70,7 +76,7 @@ class Chain {
         Chain chain;
         chain.links_.reset(new uint16_t[static_cast<size_t>(length)]);  // every entry is written below
         uint16_t* links = chain.links_.get();
-        std::vector<uint16_t> newest(size_t{1} << hash_bits, 0);
+        std::vector<uint16_t> newest(size_t{1} << hash_bits(gram), 0);
         const auto link = [&](int32_t i, bool whole_word) {
             uint16_t& head = newest[gram_hash<gram>(input + i, whole_word)];
             links[i] = head;
