@@ -253,6 +253,34 @@ class ChainSearch {
         return level;
     }
 
+    // The bytes of `position` up to index `best` that a longer match must
+    // agree on: the four ending there (from `best` 3 on), else all of them.
+    struct Tail {
+        int32_t from;
+        uint32_t word;
+        uint32_t mask;
+        bool agrees(const uint8_t* candidate) const {
+            uint32_t other;
+            std::memcpy(&other, candidate + from, 4);  // a candidate has these bytes: it lies before `position`
+            return (other & mask) == word;
+        }
+    };
+    static Tail tail_of(const uint8_t* current, int32_t best) {
+        uint32_t word;
+        if (best >= 3) {
+            std::memcpy(&word, current + best - 3, 4);
+            return Tail{best - 3, word, ~uint32_t{0}};
+        }
+        // Below 3, only the bytes up to `best` (the stretch may end there).
+        uint32_t mask = 0;
+        word = 0;
+        for (int32_t k = 0; k <= best; ++k) {
+            reinterpret_cast<uint8_t*>(&word)[k] = current[k];
+            reinterpret_cast<uint8_t*>(&mask)[k] = 0xFF;
+        }
+        return Tail{0, word, mask};
+    }
+
     // Walks from `from` for candidates that agree with `position` on more
     // than `found.best` bytes (comparing at most `limit`), nearest first;
     // candidates are taken only when strictly longer, so the first of a
@@ -265,12 +293,15 @@ class ChainSearch {
         const uint16_t* links = from.chain->links();
         int32_t offset = from.offset;
         int32_t lowest_chained = nearest_allowed + offset;
-        uint8_t next_byte = current[found.best];  // a longer match must agree on it
+        // A longer match agrees on the byte after the `best` it must beat and
+        // on the three before: one 4-byte test passes over most candidates
+        // (a byte alone lets every second one through on data of two letters).
+        Tail tail = tail_of(current, found.best);
         int32_t chained = from.next;
         while (chained >= lowest_chained) {
             if (--budget_ < 0) throw BudgetSpent{};
             const int32_t candidate = chained - offset;
-            if (input_[candidate + found.best] == next_byte) {
+            if (tail.agrees(input_ + candidate)) {
                 const int32_t common = common_prefix(input_ + candidate, current, 0, limit);
                 if (common > found.best) {
                     found = Walk{common, candidate};
@@ -279,7 +310,7 @@ class ChainSearch {
                     links = jump.chain->links();
                     offset = jump.offset;
                     lowest_chained = nearest_allowed + offset;
-                    next_byte = current[common];
+                    tail = tail_of(current, common);
                     chained = jump.next;
                     continue;
                 }
