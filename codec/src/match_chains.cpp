@@ -327,8 +327,8 @@ class ChainSearch {
     // bytes, on the chains through `candidate`. Where those bytes end in a
     // run of one byte, every stretch inside is alike and its chain dense;
     // then also the stretch that ends with the byte after them, which a
-    // longer match shares with `position` but `candidate` does not: on the
-    // chain through `position`, past the entries not farther than `candidate`.
+    // longer match shares with `position` but `candidate` does not: the
+    // chain through `position`.
     // The last eight of the `best` bytes at `at` are one byte repeated.
     static bool ends_in_run(const uint8_t* at, int32_t best) {
         if (best < long_run) return false;
@@ -350,13 +350,14 @@ class ChainSearch {
 
         const uint8_t* current = input_ + position;
         if (!ends_in_run(current, best)) return chosen;
+        // Entries of that chain nearer than `candidate` are no use, and
+        // passing over them costs more than the walks they could save: the
+        // chain is taken only when its first entry already lies beyond.
         const int32_t outer_offset = best + 1 - gram;
-        int32_t next = chain.previous(position + outer_offset);
-        while (next >= candidate + outer_offset) {
-            if (--budget_ < 0) throw BudgetSpent{};
-            next = chain.previous(next);
+        const int32_t next = chain.previous(position + outer_offset);
+        if (next < candidate + outer_offset && next - outer_offset < chosen.next - chosen.offset) {
+            chosen = Jump{&chain, outer_offset, next};
         }
-        if (next - outer_offset < chosen.next - chosen.offset) chosen = Jump{&chain, outer_offset, next};
         return chosen;
     }
 
