@@ -1,9 +1,12 @@
 // compress(): a trial pack with each method over the same output buffer, the
 // smallest kept (the earlier on a tie), packed once more, length made even.
+// The fast path measures the trials instead and writes only what they and
+// the last pack would have left in the buffer.
 #include "compress.hpp"
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -37,6 +40,28 @@ int32_t choose_and_pack(Pack&& pack) {
     return d + (d & 1);
 }
 
+// Writes what choose_and_pack leaves, knowing each trial's size (in trial
+// order) beforehand: the chosen block and, where its length is odd, the pad
+// byte of the last trial that was longer (none: the caller's byte stays).
+// That trial is written first, the chosen block over it.
+template <typename Pack>
+int32_t pack_chosen(const int32_t (&sizes)[std::size(trial_order)], Pack&& pack) {
+    std::size_t chosen = 0;
+    for (std::size_t i = 1; i < std::size(trial_order); ++i) {
+        if (sizes[i] < sizes[chosen]) chosen = i;
+    }
+    const int32_t d = sizes[chosen];
+    if (d & 1) {
+        for (std::size_t i = std::size(trial_order); i-- > 0;) {
+            if (sizes[i] <= d) continue;
+            if (i != chosen) pack(trial_order[i]);
+            break;
+        }
+    }
+    pack(trial_order[chosen]);
+    return d + (d & 1);
+}
+
 // Past this many chain steps per input byte, the tree (which costs about 10
 // to 20 steps a byte whatever the data) is the faster finder.
 constexpr int32_t chain_steps_per_byte = 24;
@@ -61,17 +86,24 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, u
         // Every search that the two token-stream packs make, each made once:
         // by hash chains at just the positions the packs look at, or, where
         // the chains prove slow, by the tree at every position.
-        std::vector<Match> short_matches(static_cast<std::size_t>(length));
-        std::vector<Match> long_matches(static_cast<std::size_t>(length));
-        if (!find_greedy_matches(input, length, short_matches.data(), long_matches.data(), chain_steps_per_byte)) {
+        // The packs read only the entries the finders write.
+        const auto short_matches = std::make_unique_for_overwrite<Match[]>(static_cast<std::size_t>(length));
+        const auto long_matches = std::make_unique_for_overwrite<Match[]>(static_cast<std::size_t>(length));
+        if (!find_greedy_matches(input, length, short_matches.get(), long_matches.get(), chain_steps_per_byte)) {
             find_all_matches(
                 input, length,
                 SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
-                short_matches.data(), long_matches.data());
+                short_matches.get(), long_matches.get());
         }
-        return choose_and_pack([&](uint8_t method) {
-            const Match* matches = method == format::method_short ? short_matches.data() : long_matches.data();
-            return pack_block_from_matches(input, output, length, method, matches);
+        const auto matches_for = [&](uint8_t method) {
+            return method == format::method_short ? short_matches.get() : long_matches.get();
+        };
+        int32_t sizes[std::size(trial_order)];
+        for (std::size_t i = 0; i < std::size(trial_order); ++i) {
+            sizes[i] = packed_size_from_matches(length, trial_order[i], matches_for(trial_order[i]));
+        }
+        return pack_chosen(sizes, [&](uint8_t method) {
+            return pack_block_from_matches(input, output, length, method, matches_for(method));
         });
     } catch (const std::bad_alloc&) {
         // Without a workspace the exhaustive search gives the same block.

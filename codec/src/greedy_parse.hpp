@@ -16,7 +16,7 @@ namespace kolvanelz {
 template <typename Search, typename OnLiterals, typename OnMatch>
 void greedy_parse(int32_t length, Search&& search, OnLiterals&& on_literals, OnMatch&& on_match) {
     int32_t n = 0;
-    Match match;
+    Match match{};
     while (n < length) {
         int32_t literals = 0;
         while (literals < format::max_literal_run) {

@@ -181,7 +181,7 @@ class ChainSearch {
         // one byte) is the nearest candidate at the longest length: no
         // chain needed, none built on data that is one long run.
         if (current[-1] == current[0] && common_prefix(current - 1, current, 1, limit) == limit) {
-            return Match{static_cast<uint16_t>(limit), position - 1};
+            return Match{static_cast<uint16_t>(limit), static_cast<uint16_t>(position - 1)};
         }
         // At the start of a run of one byte, a match longer than the run
         // must hold the run's end: only the sparse chain of the stretch that
@@ -196,7 +196,8 @@ class ChainSearch {
                 const int32_t offset = run + 1 - chains_.gram(level);
                 const Walk past_run =
                     walk(position, limit, Walk{run, 0}, Jump{&chain, offset, chain.previous(position + offset)});
-                if (past_run.best > run) return Match{static_cast<uint16_t>(past_run.best), past_run.source};
+                if (past_run.best > run)
+                    return Match{static_cast<uint16_t>(past_run.best), static_cast<uint16_t>(past_run.source)};
                 // No match reaches past the run. One that spans the longest
                 // stretch inside it beats any that does not; the chain of
                 // that stretch (all one byte) finds the nearest at once.
@@ -206,7 +207,8 @@ class ChainSearch {
                 const int32_t gram = chains_.gram(inside);
                 const Walk within =
                     walk(position, reach, Walk{gram - 1, 0}, Jump{&inside_chain, 0, inside_chain.previous(position)});
-                if (within.best >= gram) return Match{static_cast<uint16_t>(within.best), within.source};
+                if (within.best >= gram)
+                    return Match{static_cast<uint16_t>(within.best), static_cast<uint16_t>(within.source)};
             }
         }
         // Chain entries that do not start with the method's shortest match
@@ -221,7 +223,7 @@ class ChainSearch {
         if (nearest < nearest_allowed) return Match{};
         const Walk found = walk(position, reach, Walk{limits_.min_match - 1, 0}, Jump{&first, 0, nearest});
         if (found.best < limits_.min_match) return Match{};
-        return Match{static_cast<uint16_t>(found.best), found.source};
+        return Match{static_cast<uint16_t>(found.best), static_cast<uint16_t>(found.source)};
     }
 
   private:

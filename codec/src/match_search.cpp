@@ -128,12 +128,12 @@ class MatchTree {
             // Positions on the path only get older: keep the first of a length.
             if (distance <= windows.long_window && common > best_long) {
                 best_long = common;
-                long_match.source = candidate;
+                long_match.source = static_cast<uint16_t>(candidate);
             }
             const int32_t short_common = std::min(common, format::short_window.max_match);
             if (distance <= windows.short_window && short_common > best_short) {
                 best_short = short_common;
-                short_match.source = candidate;
+                short_match.source = static_cast<uint16_t>(candidate);
             }
 
             if (common == limit) {

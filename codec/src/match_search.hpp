@@ -16,10 +16,12 @@ int32_t find_match(const uint8_t* input, int32_t position, int32_t end, uint16_t
                    uint8_t method);
 
 // What a search at one position found. length < the method's shortest match
-// means none (the exhaustive scan's "not found" is length 1, source 0).
+// means none; Match{} is none. Positions fit 16 bits (inputs hold at most
+// 65536 bytes), and the type stays trivial, so that a table of a match per
+// input byte is small and needs no filling before the finders write it.
 struct Match {
-    uint16_t length = 1;
-    int32_t source = 0;
+    uint16_t length;
+    uint16_t source;
 };
 
 // Windows of one run of the match finder: a candidate at distance d counts

@@ -56,7 +56,10 @@ int32_t pack_stored(const uint8_t* input, uint8_t* output, int32_t length, uint8
 int32_t pack_block(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method) {
     if (!format::is_token_method(method)) return pack_stored(input, output, length, method);
     return pack_tokens(input, output, length, method, [&](int32_t position, Match& match) {
-        return find_match(input, position, length, &match.length, &match.source, method) != 0;
+        int32_t source = 0;
+        const bool found = find_match(input, position, length, &match.length, &source, method) != 0;
+        match.source = static_cast<uint16_t>(source);
+        return found;
     });
 }
 
@@ -68,6 +71,21 @@ int32_t pack_block_from_matches(const uint8_t* input, uint8_t* output, int32_t l
         match = matches[position];
         return match.length >= min_match;
     });
+}
+
+int32_t packed_size_from_matches(int32_t length, uint8_t method, const Match* matches) {
+    if (!format::is_token_method(method)) return format::header_size + length;
+    const format::MethodLimits& limits = format::limits_for(method);
+    int32_t size = format::header_size;
+    greedy_parse(
+        length,
+        [&](int32_t position, Match& match) {
+            match = matches[position];
+            return match.length >= limits.min_match;
+        },
+        [&](int32_t, int32_t literals) { size += 1 + literals; },
+        [&](int32_t, const Match&) { size += limits.token_size; });
+    return size;
 }
 
 }  // namespace kolvanelz

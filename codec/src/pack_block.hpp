@@ -20,4 +20,8 @@ int32_t pack_block(const uint8_t* input, uint8_t* output, int32_t length, uint8_
 int32_t pack_block_from_matches(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method,
                                 const Match* matches);
 
+// The length of the block pack_block_from_matches would write, without
+// writing it.
+int32_t packed_size_from_matches(int32_t length, uint8_t method, const Match* matches);
+
 }  // namespace kolvanelz

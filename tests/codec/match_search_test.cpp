@@ -183,8 +183,8 @@ struct Tables {
 
 Tables all_matches(const Bytes& input, kolvanelz::SearchWindows windows) {
     Tables t;
-    t.short_matches.assign(input.size(), kolvanelz::Match{0xEEEE, -7});
-    t.long_matches.assign(input.size(), kolvanelz::Match{0xEEEE, -7});
+    t.short_matches.assign(input.size(), kolvanelz::Match{0xEEEE, 0xEEEE});
+    t.long_matches.assign(input.size(), kolvanelz::Match{0xEEEE, 0xEEEE});
     kolvanelz::find_all_matches(input.data(), static_cast<int32_t>(input.size()), windows, t.short_matches.data(),
                                 t.long_matches.data());
     return t;

@@ -77,7 +77,8 @@ std::vector<Match> brute_force_matches(std::span<const uint8_t> input, const for
         for (int32_t d = std::min(p, limits.max_distance); d >= 1; --d) {  // farthest first: nearer ties replace
             int32_t l = 0;
             while (l < std::min(limits.max_match, n - p) && at(input, p + l) == at(input, p + l - d)) ++l;
-            if (l >= limits.min_match && l >= best.length) best = Match{static_cast<uint16_t>(l), p - d};
+            if (l >= limits.min_match && l >= best.length)
+                best = Match{static_cast<uint16_t>(l), static_cast<uint16_t>(p - d)};
         }
     }
     return matches;
