@@ -20,9 +20,15 @@ constexpr int32_t no_position = -1;
 // Bits of the hash, and so of the table of chain heads, per stretch length.
 // Stretches of 8 bytes and more take a smaller table that stays in the
 // nearest cache while a chain is built: they repeat less, so the collisions
-// of the smaller table cost little.
-constexpr int hash_bits(int gram) {
-    return gram >= 8 ? 14 : 16;
+// of the smaller table cost little. Stretches of four start every search of
+// method '2', whose window spans the whole input: there a wider table keeps
+// collisions, each a step to an unrelated place, rare on data that seldom
+// repeats.
+// Short inputs take a table of two to four entries per byte, so that its
+// clearing costs no more than the chain.
+constexpr int hash_bits(int gram, int32_t length) {
+    const int widest = gram >= 8 ? 14 : gram == 4 ? 18 : 16;
+    return std::min(widest, std::max(8, static_cast<int>(std::bit_width(static_cast<uint32_t>(length))) + 2));
 }
 
 // Thrown inside the search when the step budget is spent.
@@ -46,7 +52,7 @@ uint64_t short_key(const uint8_t* at, bool whole_word) {
 // Longer stretches are read as 8-byte words, the last one overlapping the
 // one before where `gram` is no multiple of 8.
 template <int gram>
-uint32_t gram_hash(const uint8_t* at, bool whole_word) {
+uint32_t gram_hash(const uint8_t* at, bool whole_word, int bits) {
     uint64_t folded = 0;
     if constexpr (gram < 8) {
         folded = short_key<gram>(at, whole_word);
@@ -62,7 +68,7 @@ uint32_t gram_hash(const uint8_t* at, bool whole_word) {
             folded ^= std::rotl(word, 19 * k);
         }
     }
-    return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - hash_bits(gram)));
+    return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 // A hash chain over the `gram`-byte stretches of every position: the nearest
@@ -76,9 +82,10 @@ class Chain {
         Chain chain;
         chain.links_.reset(new uint16_t[static_cast<size_t>(length)]);  // every entry is written below
         uint16_t* links = chain.links_.get();
-        std::vector<uint16_t> newest(size_t{1} << hash_bits(gram), 0);
+        const int bits = hash_bits(gram, length);
+        std::vector<uint16_t> newest(size_t{1} << bits, 0);
         const auto link = [&](int32_t i, bool whole_word) {
-            uint16_t& head = newest[gram_hash<gram>(input + i, whole_word)];
+            uint16_t& head = newest[gram_hash<gram>(input + i, whole_word, bits)];
             links[i] = head;
             head = static_cast<uint16_t>(i + 1);
         };

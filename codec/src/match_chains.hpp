@@ -22,7 +22,8 @@ namespace kolvanelz {
 // the caller should use the binary-tree finder instead.
 //
 // Allocates up to 16 bytes per input byte (two for each chain it builds)
-// plus 128 KiB while it builds one; throws std::bad_alloc when that fails.
+// plus up to 512 KiB while it builds one; throws std::bad_alloc when that
+// fails.
 bool find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches, Match* long_matches,
                          int32_t steps_per_byte);
 
