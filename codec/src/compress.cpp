@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "block_format.hpp"
@@ -85,22 +86,30 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, u
     try {
         // Every search that the two token-stream packs make, each made once:
         // by hash chains at just the positions the packs look at, or, where
-        // the chains prove slow, by the tree at every position.
-        // The packs read only the entries the finders write.
+        // the chains prove slow, by the tree at every position. The packs
+        // read only the entries the finders write.
         const auto short_matches = std::make_unique_for_overwrite<Match[]>(static_cast<std::size_t>(length));
         const auto long_matches = std::make_unique_for_overwrite<Match[]>(static_cast<std::size_t>(length));
-        if (!find_greedy_matches(input, length, short_matches.get(), long_matches.get(), chain_steps_per_byte)) {
+        const auto matches_for = [&](uint8_t method) {
+            return method == format::method_short ? short_matches.get() : long_matches.get();
+        };
+        std::optional<GreedyBlockSizes> greedy =
+            find_greedy_matches(input, length, short_matches.get(), long_matches.get(), chain_steps_per_byte);
+        if (!greedy) {
             find_all_matches(
                 input, length,
                 SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
                 short_matches.get(), long_matches.get());
+            greedy = GreedyBlockSizes{
+                packed_size_from_matches(length, format::method_short, matches_for(format::method_short)),
+                packed_size_from_matches(length, format::method_long, matches_for(format::method_long))};
         }
-        const auto matches_for = [&](uint8_t method) {
-            return method == format::method_short ? short_matches.get() : long_matches.get();
-        };
         int32_t sizes[std::size(trial_order)];
         for (std::size_t i = 0; i < std::size(trial_order); ++i) {
-            sizes[i] = packed_size_from_matches(length, trial_order[i], matches_for(trial_order[i]));
+            const uint8_t method = trial_order[i];
+            sizes[i] = method == format::method_short  ? greedy->short_block
+                       : method == format::method_long ? greedy->long_block
+                                                       : format::header_size + length;
         }
         return pack_chosen(sizes, [&](uint8_t method) {
             return pack_block_from_matches(input, output, length, method, matches_for(method));

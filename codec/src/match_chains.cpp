@@ -5,12 +5,14 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "block_format.hpp"
 #include "common_prefix.hpp"
 #include "greedy_parse.hpp"
+#include "pack_block.hpp"
 
 namespace kolvanelz {
 
@@ -379,10 +381,13 @@ class ChainSearch {
     int64_t budget_;
 };
 
-bool fill_matches(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                  Match* matches, int32_t steps_per_byte) {
+// Fills the table of one method; returns the length of its greedy block, or
+// nothing when the step budget was spent.
+std::optional<int32_t> fill_matches(ChainSet& chain_set, const uint8_t* input, int32_t length,
+                                    const format::MethodLimits& limits, Match* matches, int32_t steps_per_byte) {
     ChainSearch chains(chain_set, input, length, limits, int64_t{steps_per_byte} * length + 4096);
     int32_t last_position = no_position;
+    TokenStreamSize size(limits);
     try {
         greedy_parse(
             length,
@@ -395,20 +400,26 @@ bool fill_matches(ChainSet& chain_set, const uint8_t* input, int32_t length, con
                 match = matches[position];
                 return match.length >= limits.min_match;
             },
-            [](int32_t, int32_t) {}, [](int32_t, const Match&) {});
+            [&](int32_t, int32_t literals) { size.add_literals(literals); },
+            [&](int32_t, const Match&) { size.add_match(); });
     } catch (const BudgetSpent&) {
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return size.bytes();
 }
 
 }  // namespace
 
-bool find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches, Match* long_matches,
-                         int32_t steps_per_byte) {
+std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
+                                                    Match* long_matches, int32_t steps_per_byte) {
     ChainSet chains(input, length);
-    return fill_matches(chains, input, length, format::long_window, long_matches, steps_per_byte) &&
-           fill_matches(chains, input, length, format::short_window, short_matches, steps_per_byte);
+    const std::optional<int32_t> long_block =
+        fill_matches(chains, input, length, format::long_window, long_matches, steps_per_byte);
+    if (!long_block) return std::nullopt;
+    const std::optional<int32_t> short_block =
+        fill_matches(chains, input, length, format::short_window, short_matches, steps_per_byte);
+    if (!short_block) return std::nullopt;
+    return GreedyBlockSizes{*short_block, *long_block};
 }
 
 }  // namespace kolvanelz

@@ -3,28 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "match_search.hpp"
 
 namespace kolvanelz {
 
+// The lengths of the blocks that the greedy packs of methods '1' and '2'
+// write, following the tables find_greedy_matches filled.
+struct GreedyBlockSizes {
+    int32_t short_block;
+    int32_t long_block;
+};
+
 // Fills `short_matches[p]` (`long_matches[p]`) for every position p that the
-// greedy packer of method '1' ('2') searches, with exactly what find_match
-// gives there; other entries are left as they are. Each table holds
-// `length` entries.
+// greedy packer of method '1' ('2') searches, with the match find_match
+// finds there (Match{} where it finds none); other entries are left as they
+// are. Each table holds `length` entries. Returns the sizes of both blocks.
 //
 // Each search walks a hash chain of earlier positions whose first bytes
 // agree, nearest first, and switches to the sparsest chain that any longer
 // match must also be on. That is quick on most data but not bounded: on
 // data with very few distinct byte patterns the walks can grow long. The
 // walks of each method stop after about `steps_per_byte` * length steps,
-// and the function returns false; the tables then hold partial results, and
+// and the function returns nothing; the tables then hold partial results, and
 // the caller should use the binary-tree finder instead.
 //
 // Allocates up to 16 bytes per input byte (two for each chain it builds)
 // plus up to 512 KiB while it builds one; throws std::bad_alloc when that
 // fails.
-bool find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches, Match* long_matches,
-                         int32_t steps_per_byte);
+std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
+                                                    Match* long_matches, int32_t steps_per_byte);
 
 }  // namespace kolvanelz

@@ -76,16 +76,16 @@ int32_t pack_block_from_matches(const uint8_t* input, uint8_t* output, int32_t l
 int32_t packed_size_from_matches(int32_t length, uint8_t method, const Match* matches) {
     if (!format::is_token_method(method)) return format::header_size + length;
     const format::MethodLimits& limits = format::limits_for(method);
-    int32_t size = format::header_size;
+    TokenStreamSize size(limits);
     greedy_parse(
         length,
         [&](int32_t position, Match& match) {
             match = matches[position];
             return match.length >= limits.min_match;
         },
-        [&](int32_t, int32_t literals) { size += 1 + literals; },
-        [&](int32_t, const Match&) { size += limits.token_size; });
-    return size;
+        [&](int32_t, int32_t literals) { size.add_literals(literals); },
+        [&](int32_t, const Match&) { size.add_match(); });
+    return size.bytes();
 }
 
 }  // namespace kolvanelz

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "block_format.hpp"
 #include "match_search.hpp"
 
 namespace kolvanelz {
@@ -23,5 +24,20 @@ int32_t pack_block_from_matches(const uint8_t* input, uint8_t* output, int32_t l
 // The length of the block pack_block_from_matches would write, without
 // writing it.
 int32_t packed_size_from_matches(int32_t length, uint8_t method, const Match* matches);
+
+// The length of a token-stream block, counted token by token as a parse
+// goes: the header, a control byte per literal run and its bytes, a token
+// per match.
+class TokenStreamSize {
+  public:
+    explicit TokenStreamSize(const format::MethodLimits& limits) : token_size_(limits.token_size) {}
+    void add_literals(int32_t count) { bytes_ += 1 + count; }
+    void add_match() { bytes_ += token_size_; }
+    int32_t bytes() const { return bytes_; }
+
+  private:
+    int32_t token_size_;
+    int32_t bytes_ = format::header_size;
+};
 
 }  // namespace kolvanelz

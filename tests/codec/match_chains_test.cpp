@@ -3,11 +3,13 @@
 // so the exhaustive scan) gives there.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "greedy_parse.hpp"
 #include "match_chains.hpp"
 #include "match_search.hpp"
+#include "pack_block.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -48,8 +50,12 @@ void expect_same_where_searched(const Bytes& input) {
     const int32_t n = static_cast<int32_t>(input.size());
     const Tables want = tree_tables(input);
     Tables got{std::vector<Match>(input.size()), std::vector<Match>(input.size())};
-    ASSERT_TRUE(kolvanelz::find_greedy_matches(input.data(), n, got.short_matches.data(), got.long_matches.data(),
-                                               unlimited_steps));
+    const std::optional<kolvanelz::GreedyBlockSizes> sizes = kolvanelz::find_greedy_matches(
+        input.data(), n, got.short_matches.data(), got.long_matches.data(), unlimited_steps);
+    ASSERT_TRUE(sizes.has_value());
+    // The sizes it counted while it searched are those of the blocks its tables give.
+    EXPECT_EQ(sizes->short_block, kolvanelz::packed_size_from_matches(n, 0x31, want.short_matches.data()));
+    EXPECT_EQ(sizes->long_block, kolvanelz::packed_size_from_matches(n, 0x32, want.long_matches.data()));
     const struct {
         const char* method;
         const std::vector<Match>& want;
@@ -108,9 +114,11 @@ TEST(ChainsBudget, SpentBudgetIsReported) {
     std::vector<Match> short_matches(input.size());
     std::vector<Match> long_matches(input.size());
     // The budget has a floor of a few thousand steps; two letters need far more.
-    EXPECT_FALSE(kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), 0));
+    EXPECT_FALSE(
+        kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), 0).has_value());
     EXPECT_TRUE(
-        kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), unlimited_steps));
+        kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), unlimited_steps)
+            .has_value());
 }
 
 }  // namespace

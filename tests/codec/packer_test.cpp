@@ -62,14 +62,17 @@ Packed library_pack(const Bytes& input, uint8_t method, uint8_t fill) {
 }
 
 // pack_block_from_matches with the table that find_all_matches gives for the
-// method with the greedy windows.
+// method with the greedy windows; packed_size_from_matches must count the
+// same length without writing.
 Packed table_pack(const Bytes& input, uint8_t method, uint8_t fill) {
     std::vector<kolvanelz::Match> short_matches(input.size()), long_matches(input.size());
-    kolvanelz::find_all_matches(input.data(), static_cast<int32_t>(input.size()), kolvanelz::SearchWindows{2047, 65535},
-                                short_matches.data(), long_matches.data());
+    const int32_t n = static_cast<int32_t>(input.size());
+    kolvanelz::find_all_matches(input.data(), n, kolvanelz::SearchWindows{2047, 65535}, short_matches.data(),
+                                long_matches.data());
+    const kolvanelz::Match* matches = method == 0x31 ? short_matches.data() : long_matches.data();
     Packed p = with_buffer(input, fill);
-    p.length = kolvanelz::pack_block_from_matches(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()),
-                                                  method, method == 0x31 ? short_matches.data() : long_matches.data());
+    p.length = kolvanelz::pack_block_from_matches(input.data(), p.buffer.data(), n, method, matches);
+    EXPECT_EQ(kolvanelz::packed_size_from_matches(n, method, matches), p.length) << "counted size, method " << method;
     return p;
 }
 
