@@ -66,6 +66,11 @@ int32_t pack_chosen(const int32_t (&sizes)[std::size(trial_order)], Pack&& pack)
 // Past this many chain steps per input byte, the tree (which costs about 10
 // to 20 steps a byte whatever the data) is the faster finder.
 constexpr int32_t chain_steps_per_byte = 24;
+constexpr int32_t chain_steps_floor = 4096;
+
+int64_t chain_step_budget(int32_t length) {
+    return int64_t{chain_steps_per_byte} * length + chain_steps_floor;
+}
 
 bool is_packable_length(int32_t length) {
     return length >= 0 && length <= format::max_unpacked_size;
@@ -78,10 +83,7 @@ int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t lengt
     return choose_and_pack([&](uint8_t method) { return pack_block(input, output, length, method); });
 }
 
-}  // namespace kolvanelz
-
-extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length) {
-    using namespace kolvanelz;
+int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_t length, int64_t chain_steps) {
     if (!is_packable_length(length)) return 0;
     try {
         // Every search that the two token-stream packs make, each made once:
@@ -94,7 +96,7 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, u
             return method == format::method_short ? short_matches.get() : long_matches.get();
         };
         std::optional<GreedyBlockSizes> greedy =
-            find_greedy_matches(input, length, short_matches.get(), long_matches.get(), chain_steps_per_byte);
+            find_greedy_matches(input, length, short_matches.get(), long_matches.get(), chain_steps);
         if (!greedy) {
             find_all_matches(
                 input, length,
@@ -118,4 +120,10 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, u
         // Without a workspace the exhaustive search gives the same block.
         return compress_exhaustive(input, output, length);
     }
+}
+
+}  // namespace kolvanelz
+
+extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length) {
+    return kolvanelz::compress_with_chain_budget(input, output, length, kolvanelz::chain_step_budget(length));
 }

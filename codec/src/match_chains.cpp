@@ -384,8 +384,8 @@ class ChainSearch {
 // Fills the table of one method; returns the length of its greedy block, or
 // nothing when the step budget was spent.
 std::optional<int32_t> fill_matches(ChainSet& chain_set, const uint8_t* input, int32_t length,
-                                    const format::MethodLimits& limits, Match* matches, int32_t steps_per_byte) {
-    ChainSearch chains(chain_set, input, length, limits, int64_t{steps_per_byte} * length + 4096);
+                                    const format::MethodLimits& limits, Match* matches, int64_t step_budget) {
+    ChainSearch chains(chain_set, input, length, limits, step_budget);
     int32_t last_position = no_position;
     TokenStreamSize size(limits);
     try {
@@ -411,13 +411,13 @@ std::optional<int32_t> fill_matches(ChainSet& chain_set, const uint8_t* input, i
 }  // namespace
 
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
-                                                    Match* long_matches, int32_t steps_per_byte) {
+                                                    Match* long_matches, int64_t step_budget) {
     ChainSet chains(input, length);
     const std::optional<int32_t> long_block =
-        fill_matches(chains, input, length, format::long_window, long_matches, steps_per_byte);
+        fill_matches(chains, input, length, format::long_window, long_matches, step_budget);
     if (!long_block) return std::nullopt;
     const std::optional<int32_t> short_block =
-        fill_matches(chains, input, length, format::short_window, short_matches, steps_per_byte);
+        fill_matches(chains, input, length, format::short_window, short_matches, step_budget);
     if (!short_block) return std::nullopt;
     return GreedyBlockSizes{*short_block, *long_block};
 }

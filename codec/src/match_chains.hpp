@@ -25,7 +25,7 @@ struct GreedyBlockSizes {
 // agree, nearest first, and switches to the sparsest chain that any longer
 // match must also be on. That is quick on most data but not bounded: on
 // data with very few distinct byte patterns the walks can grow long. The
-// walks of each method stop after about `steps_per_byte` * length steps,
+// walks of each method stop after `step_budget` steps (chain entries visited),
 // and the function returns nothing; the tables then hold partial results, and
 // the caller should use the binary-tree finder instead.
 //
@@ -33,6 +33,6 @@ struct GreedyBlockSizes {
 // plus up to 512 KiB while it builds one; throws std::bad_alloc when that
 // fails.
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
-                                                    Match* long_matches, int32_t steps_per_byte);
+                                                    Match* long_matches, int64_t step_budget);
 
 }  // namespace kolvanelz

@@ -18,7 +18,7 @@ using codec_test::Bytes;
 using kolvanelz::Match;
 
 constexpr kolvanelz::SearchWindows greedy_windows{2047, 65535};
-constexpr int32_t unlimited_steps = 1 << 20;
+constexpr int64_t unlimited_steps = int64_t{1} << 40;
 
 struct Tables {
     std::vector<Match> short_matches;
@@ -113,7 +113,7 @@ TEST(ChainsBudget, SpentBudgetIsReported) {
     const int32_t n = static_cast<int32_t>(input.size());
     std::vector<Match> short_matches(input.size());
     std::vector<Match> long_matches(input.size());
-    // The budget has a floor of a few thousand steps; two letters need far more.
+    // Two letters need many steps: none are allowed, then all.
     EXPECT_FALSE(
         kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), 0).has_value());
     EXPECT_TRUE(

@@ -169,6 +169,17 @@ Packed exhaustive(const Bytes& input, uint8_t fill) {
     return p;
 }
 
+// compress() as it runs where the chains spend their budget at once: every
+// match from the tree, the trials measured from its tables.
+Packed tree_compress(const Bytes& input, uint8_t fill) {
+    Packed p = with_buffer(input, fill);
+    p.length =
+        kolvanelz::compress_with_chain_budget(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()), 0);
+    return p;
+}
+
+using CompressFn = Packed (*)(const Bytes&, uint8_t);
+
 void expect_guard_untouched(const Packed& p, size_t input_size, uint8_t fill) {
     for (size_t i = bound(input_size); i < p.buffer.size(); ++i) {
         ASSERT_EQ(p.buffer[i], fill) << "byte " << i << " written past the output bound";
@@ -247,12 +258,13 @@ void expect_packer_agrees(const Bytes& input, const Packer& packer) {
     }
 }
 
-void expect_exhaustive_agrees(const Bytes& input, std::vector<uint8_t> fillings = {fills[0], fills[1]}) {
+void expect_compress_agrees(const Bytes& input, CompressFn compress,
+                            std::vector<uint8_t> fillings = {fills[0], fills[1]}) {
     for (uint8_t fill : fillings) {
         SCOPED_TRACE("fill " + std::to_string(fill));
         Packed want = with_buffer(input, fill);
         want.length = reference::compress(input.data(), want.buffer.data(), static_cast<int32_t>(input.size()));
-        const Packed got = exhaustive(input, fill);
+        const Packed got = compress(input, fill);
         ASSERT_EQ(got.length, want.length);
         const int64_t diff =
             codec_test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
@@ -280,7 +292,14 @@ TEST_P(PackGenerated, PackBlockFromMatchesSameAsReference) {
 TEST_P(PackGenerated, CompressExhaustiveSameAsReference) {
     for (const codec_test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
-        expect_exhaustive_agrees(input.data);
+        expect_compress_agrees(input.data, &exhaustive);
+    }
+}
+
+TEST_P(PackGenerated, CompressWithTreeOnlySameAsReference) {
+    for (const codec_test::Input& input : GetParam().inputs) {
+        SCOPED_TRACE(input.name);
+        expect_compress_agrees(input.data, &tree_compress);
     }
 }
 
@@ -296,6 +315,7 @@ TEST(PackLarge, FromMatchesPeriodicSameAsReference) {
         EXPECT_TRUE(same_pack(table_pack(input, method, 0xA5), reference_pack(input, method, 0xA5), 0xA5))
             << method_name(method);
     }
+    expect_compress_agrees(input, &tree_compress, {0xA5});
 }
 
 class PackLargeLong : public ::testing::TestWithParam<codec_test::Input> {};
@@ -305,7 +325,11 @@ TEST_P(PackLargeLong, PackBlockFromMatchesSameAsReference) {
 }
 
 TEST_P(PackLargeLong, CompressExhaustiveSameAsReference) {
-    expect_exhaustive_agrees(GetParam().data, {0xA5});
+    expect_compress_agrees(GetParam().data, &exhaustive, {0xA5});
+}
+
+TEST_P(PackLargeLong, CompressWithTreeOnlySameAsReference) {
+    expect_compress_agrees(GetParam().data, &tree_compress, {0xA5});
 }
 
 // No inputs, and so no tests, without KOLVANELZ_LONG_TESTS.
