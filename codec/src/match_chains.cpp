@@ -144,8 +144,27 @@ class ChainSet {
         return chain;
     }
 
+    // The level of the longest stretches no longer than `length` bytes, its
+    // chain built. A longer match lies on the chain of every stretch inside
+    // it, so a shorter stretch's chain serves as well, only denser: a chain
+    // that few searches ask for is not worth a pass over the whole input, and
+    // is built only once `build_after` searches have asked for it; until then
+    // the longest built one below serves, down to `lowest`.
+    std::size_t level_within(int32_t length, std::size_t lowest) {
+        std::size_t level = lowest;
+        while (level + 1 < count() && gram(level + 1) <= length) ++level;
+        if (level > lowest && !chains_[level].built() && ++requests_[level] < build_after) {
+            do {
+                --level;
+            } while (level > lowest && !chains_[level].built());
+        }
+        chain(level);
+        return level;
+    }
+
   private:
     static constexpr int few_letters = 16;
+    static constexpr int build_after = 16;
 
     template <std::size_t... index>
     Chain build(int gram, std::index_sequence<index...>) const {
@@ -158,6 +177,7 @@ class ChainSet {
     int32_t length_;
     std::vector<int> grams_;
     Chain chains_[std::size(all_grams)];
+    int requests_[std::size(all_grams)] = {};
 };
 
 // The search of one method over the chains, with the greedy window.
@@ -200,7 +220,7 @@ class ChainSearch {
         if (current[-1] != current[0] && current[1] == current[0]) {
             const int32_t run = 1 + common_prefix(current, current + 1, 0, limit - 1);
             if (run >= long_run && run < limit) {
-                const std::size_t level = longest_level_within(run + 1);
+                const std::size_t level = chains_.level_within(run + 1, first_level_);
                 const Chain& chain = chains_.chain(level);
                 const int32_t offset = run + 1 - chains_.gram(level);
                 const Walk past_run =
@@ -211,7 +231,7 @@ class ChainSearch {
                 // stretch inside it beats any that does not; the chain of
                 // that stretch (all one byte) finds the nearest at once.
                 reach = run;
-                const std::size_t inside = longest_level_within(run);
+                const std::size_t inside = chains_.level_within(run, first_level_);
                 const Chain& inside_chain = chains_.chain(inside);
                 const int32_t gram = chains_.gram(inside);
                 const Walk within =
@@ -255,13 +275,6 @@ class ChainSearch {
     // The first min_match bytes agree (three or four).
     bool starts_alike(const uint8_t* a, const uint8_t* b) const {
         return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && (limits_.min_match < 4 || a[3] == b[3]);
-    }
-
-    // The level of the longest stretches no longer than `length` bytes.
-    std::size_t longest_level_within(int32_t length) const {
-        std::size_t level = first_level_;
-        while (level + 1 < chains_.count() && chains_.gram(level + 1) <= length) ++level;
-        return level;
     }
 
     // The bytes of `position` up to index `best` that a longer match must
@@ -349,8 +362,7 @@ class ChainSearch {
     }
 
     Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
-        std::size_t level = first_level_;
-        while (level + 1 < chains_.count() && chains_.gram(level + 1) <= best) ++level;
+        const std::size_t level = chains_.level_within(best, first_level_);
         const Chain& chain = chains_.chain(level);
         const int32_t gram = chains_.gram(level);
         Jump chosen{&chain, 0, chain.previous(candidate)};
