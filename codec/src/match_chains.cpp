@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -128,14 +129,20 @@ class ChainSet {
             distinct += seen[input[i]] ? 0 : 1;
             seen[input[i]] = true;
         }
-        if (distinct <= few_letters) {
-            grams_ = {3, 4, 6, 8, 12, 16, 24, 32};
-        } else {
-            grams_ = {3, 4, 8, 16, 32};
+        static constexpr int fine_grams[] = {3, 4, 6, 8, 12, 16, 24, 32};
+        static constexpr int coarse_grams[] = {3, 4, 8, 16, 32};
+        const std::span<const int> grams =
+            distinct <= few_letters ? std::span<const int>(fine_grams) : std::span<const int>(coarse_grams);
+        std::copy(grams.begin(), grams.end(), grams_);
+        count_ = grams.size();
+        std::size_t level = 0;
+        for (int32_t within = 0; within <= max_length; ++within) {
+            while (level + 1 < count_ && grams_[level + 1] <= within) ++level;
+            longest_level_[within] = static_cast<uint8_t>(level);
         }
     }
 
-    std::size_t count() const { return grams_.size(); }
+    std::size_t count() const { return count_; }
     int gram(std::size_t level) const { return grams_[level]; }
 
     const Chain& chain(std::size_t level) {
@@ -151,8 +158,7 @@ class ChainSet {
     // is built only once `build_after` searches have asked for it; until then
     // the longest built one below serves, down to `lowest`.
     std::size_t level_within(int32_t length, std::size_t lowest) {
-        std::size_t level = lowest;
-        while (level + 1 < count() && gram(level + 1) <= length) ++level;
+        std::size_t level = std::max<std::size_t>(lowest, longest_level_[std::min(length, max_length)]);
         if (level > lowest && !chains_[level].built() && ++requests_[level] < build_after) {
             do {
                 --level;
@@ -173,9 +179,15 @@ class ChainSet {
         return chain;
     }
 
+    // Matches are no longer than this.
+    static constexpr int32_t max_length = format::long_window.max_match;
+
     const uint8_t* input_;
     int32_t length_;
-    std::vector<int> grams_;
+    int grams_[std::size(all_grams)] = {};
+    std::size_t count_ = 0;
+    // The level of the longest stretches no longer than an index.
+    uint8_t longest_level_[max_length + 1] = {};
     Chain chains_[std::size(all_grams)];
     int requests_[std::size(all_grams)] = {};
 };
