@@ -283,6 +283,7 @@ class ChainSearch {
     };
 
     static constexpr int32_t long_run = 8;
+    static constexpr int32_t weighed_offsets = 8;
 
     // The first min_match bytes agree (three or four).
     bool starts_alike(const uint8_t* a, const uint8_t* b) const {
@@ -360,11 +361,11 @@ class ChainSearch {
     // `best` bytes with `position`, among chains that every longer match is
     // on. Only the longest stretches are weighed (their chains are the
     // sparsest; any choice finds the same match): those inside the `best`
-    // bytes, on the chains through `candidate`. Where those bytes end in a
-    // run of one byte, every stretch inside is alike and its chain dense;
-    // then also the stretch that ends with the byte after them, which a
-    // longer match shares with `position` but `candidate` does not: the
-    // chain through `position`.
+    // bytes that start among the first few, on the chains through
+    // `candidate`. Where those bytes end in a run of one byte, every stretch
+    // inside is alike and its chain dense; then also the stretch that ends
+    // with the byte after them, which a longer match shares with `position`
+    // but `candidate` does not: the chain through `position`.
     // The last eight of the `best` bytes at `at` are one byte repeated.
     static bool ends_in_run(const uint8_t* at, int32_t best) {
         if (best < long_run) return false;
@@ -378,7 +379,8 @@ class ChainSearch {
         const Chain& chain = chains_.chain(level);
         const int32_t gram = chains_.gram(level);
         Jump chosen{&chain, 0, chain.previous(candidate)};
-        for (int32_t k = 1; k + gram <= best; ++k) {
+        // Offsets past the first few seldom lead farther back than these do.
+        for (int32_t k = 1; k + gram <= best && k <= weighed_offsets; ++k) {
             const int32_t next = chain.previous(candidate + k);
             if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
         }
