@@ -302,19 +302,24 @@ class ChainSearch {
             return (other & mask) == word;
         }
     };
-    static Tail tail_of(const uint8_t* current, int32_t best) {
+    // `readable`: bytes of `position` that may be read (at least best + 1).
+    static Tail tail_of(const uint8_t* current, int32_t best, int32_t readable) {
         uint32_t word;
         if (best >= 3) {
             std::memcpy(&word, current + best - 3, 4);
             return Tail{best - 3, word, ~uint32_t{0}};
         }
         // Below 3, only the bytes up to `best` (the stretch may end there).
-        uint32_t mask = 0;
-        word = 0;
-        for (int32_t k = 0; k <= best; ++k) {
-            reinterpret_cast<uint8_t*>(&word)[k] = current[k];
-            reinterpret_cast<uint8_t*>(&mask)[k] = 0xFF;
+        static constexpr uint8_t first_bytes[3][4] = {{0xFF, 0, 0, 0}, {0xFF, 0xFF, 0, 0}, {0xFF, 0xFF, 0xFF, 0}};
+        uint32_t mask;
+        std::memcpy(&mask, first_bytes[best], 4);
+        if (readable >= 4) {
+            std::memcpy(&word, current, 4);
+            return Tail{0, word & mask, mask};
         }
+        uint8_t bytes[4] = {};
+        std::memcpy(bytes, current, static_cast<size_t>(best) + 1);
+        std::memcpy(&word, bytes, 4);
         return Tail{0, word, mask};
     }
 
@@ -333,7 +338,7 @@ class ChainSearch {
         // A longer match agrees on the byte after the `best` it must beat and
         // on the three before: one 4-byte test passes over most candidates
         // (a byte alone lets every second one through on data of two letters).
-        Tail tail = tail_of(current, found.best);
+        Tail tail = tail_of(current, found.best, limit);
         int32_t chained = from.next;
         while (chained >= lowest_chained) {
             if (--budget_ < 0) throw BudgetSpent{};
@@ -347,7 +352,7 @@ class ChainSearch {
                     links = jump.chain->links();
                     offset = jump.offset;
                     lowest_chained = nearest_allowed + offset;
-                    tail = tail_of(current, common);
+                    tail = tail_of(current, common, limit);
                     chained = jump.next;
                     continue;
                 }
