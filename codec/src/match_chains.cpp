@@ -365,20 +365,14 @@ class ChainSearch {
     // The chain that continues farthest back from `candidate`, which shares
     // `best` bytes with `position`, among chains that every longer match is
     // on. Only the longest stretches are weighed (their chains are the
-    // sparsest; any choice finds the same match): those inside the `best`
+    // sparsest; any choice finds the same match). Those inside the `best`
     // bytes that start among the first few, on the chains through
-    // `candidate`. Where those bytes end in a run of one byte, every stretch
-    // inside is alike and its chain dense; then also the stretch that ends
-    // with the byte after them, which a longer match shares with `position`
-    // but `candidate` does not: the chain through `position`.
-    // The last eight of the `best` bytes at `at` are one byte repeated.
-    static bool ends_in_run(const uint8_t* at, int32_t best) {
-        if (best < long_run) return false;
-        uint64_t word;
-        std::memcpy(&word, at + best - 8, 8);
-        return word == at[best - 1] * 0x0101010101010101ull;
-    }
-
+    // `candidate`; and the one that ends with the byte after them, which a
+    // longer match shares with `position` but `candidate` does not, on the
+    // chain through `position`. That one is often far sparser (the bytes
+    // inside may be a run, or a common pattern), but its entries nearer than
+    // `candidate` are no use, and passing over them costs more than the walks
+    // they could save: it is taken only when its first entry lies beyond.
     Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
         const std::size_t level = chains_.level_within(best, first_level_);
         const Chain& chain = chains_.chain(level);
@@ -389,12 +383,6 @@ class ChainSearch {
             const int32_t next = chain.previous(candidate + k);
             if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
         }
-
-        const uint8_t* current = input_ + position;
-        if (!ends_in_run(current, best)) return chosen;
-        // Entries of that chain nearer than `candidate` are no use, and
-        // passing over them costs more than the walks they could save: the
-        // chain is taken only when its first entry already lies beyond.
         const int32_t outer_offset = best + 1 - gram;
         const int32_t next = chain.previous(position + outer_offset);
         if (next < candidate + outer_offset && next - outer_offset < chosen.next - chosen.offset) {
