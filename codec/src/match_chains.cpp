@@ -130,7 +130,7 @@ class ChainSet {
             seen[input[i]] = true;
         }
         static constexpr int fine_grams[] = {3, 4, 6, 8, 12, 16, 24, 32};
-        static constexpr int coarse_grams[] = {3, 4, 8, 16, 32};
+        static constexpr int coarse_grams[] = {3, 4, 8, 32};
         const std::span<const int> grams =
             distinct <= few_letters ? std::span<const int>(fine_grams) : std::span<const int>(coarse_grams);
         std::copy(grams.begin(), grams.end(), grams_);
