@@ -125,14 +125,15 @@ class ChainSet {
         bool seen[256] = {};
         int distinct = 0;
         // Every 16th byte tells the kind of data as well as all of them.
-        for (int32_t i = 0; i < length && distinct <= few_letters; i += 16) {
+        for (int32_t i = 0; i < length && distinct <= most_letters; i += 16) {
             distinct += seen[input[i]] ? 0 : 1;
             seen[input[i]] = true;
         }
         static constexpr int fine_grams[] = {3, 4, 6, 8, 12, 16, 24, 32};
         static constexpr int coarse_grams[] = {3, 4, 8, 32};
+        few_letters_ = distinct <= most_letters;
         const std::span<const int> grams =
-            distinct <= few_letters ? std::span<const int>(fine_grams) : std::span<const int>(coarse_grams);
+            few_letters_ ? std::span<const int>(fine_grams) : std::span<const int>(coarse_grams);
         std::copy(grams.begin(), grams.end(), grams_);
         count_ = grams.size();
         std::size_t level = 0;
@@ -143,6 +144,7 @@ class ChainSet {
     }
 
     std::size_t count() const { return count_; }
+    bool few_letters() const { return few_letters_; }
     int gram(std::size_t level) const { return grams_[level]; }
 
     const Chain& chain(std::size_t level) {
@@ -169,7 +171,7 @@ class ChainSet {
     }
 
   private:
-    static constexpr int few_letters = 16;
+    static constexpr int most_letters = 16;
     static constexpr int build_after = 16;
 
     template <std::size_t... index>
@@ -186,6 +188,7 @@ class ChainSet {
     int32_t length_;
     int grams_[std::size(all_grams)] = {};
     std::size_t count_ = 0;
+    bool few_letters_ = false;
     // The level of the longest stretches no longer than an index.
     uint8_t longest_level_[max_length + 1] = {};
     Chain chains_[std::size(all_grams)];
@@ -193,6 +196,9 @@ class ChainSet {
 };
 
 // The search of one method over the chains, with the greedy window.
+// `probes`: each search first tries the chain of a stretch nearly as long
+// as the match before it.
+template <bool probes>
 class ChainSearch {
   public:
     ChainSearch(ChainSet& chains, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
@@ -262,7 +268,29 @@ class ChainSearch {
             nearest = first.previous(nearest);
         }
         if (nearest < nearest_allowed) return Match{};
+        if constexpr (probes) {
+            // On data of few distinct bytes the matches are long, much alike
+            // in length, and reached in many small steps from the shortest
+            // stretch up. Where a match as long as a stretch nearly as long
+            // as the last match exists, it is on that stretch's sparse chain
+            // and the walk from there finds the longest; where none exists,
+            // the matches are shorter than the stretch.
+            const int32_t probed_length = std::min(last_length_ - probe_margin, reach);
+            const std::size_t level =
+                probed_length > chains_.gram(first_level_) ? chains_.level_within(probed_length, first_level_) : 0;
+            if (level > first_level_) {
+                const Chain& chain = chains_.chain(level);
+                const int32_t gram = chains_.gram(level);
+                const Walk probed = walk(position, reach, Walk{gram - 1, 0}, Jump{&chain, 0, chain.previous(position)});
+                if (probed.best >= gram) {
+                    last_length_ = probed.best;
+                    return Match{static_cast<uint16_t>(probed.best), static_cast<uint16_t>(probed.source)};
+                }
+                reach = gram - 1;
+            }
+        }
         const Walk found = walk(position, reach, Walk{limits_.min_match - 1, 0}, Jump{&first, 0, nearest});
+        last_length_ = found.best;
         if (found.best < limits_.min_match) return Match{};
         return Match{static_cast<uint16_t>(found.best), static_cast<uint16_t>(found.source)};
     }
@@ -284,6 +312,7 @@ class ChainSearch {
 
     static constexpr int32_t long_run = 8;
     static constexpr int32_t weighed_offsets = 8;
+    static constexpr int32_t probe_margin = 1;
 
     // The first min_match bytes agree (three or four).
     bool starts_alike(const uint8_t* a, const uint8_t* b) const {
@@ -398,13 +427,16 @@ class ChainSearch {
     int32_t window_;
     std::size_t first_level_;
     int64_t budget_;
+    // The length found by the last search that found candidates.
+    int32_t last_length_ = 0;
 };
 
 // Fills the table of one method; returns the length of its greedy block, or
 // nothing when the step budget was spent.
+template <bool probes>
 std::optional<int32_t> fill_matches(ChainSet& chain_set, const uint8_t* input, int32_t length,
                                     const format::MethodLimits& limits, Match* matches, int64_t step_budget) {
-    ChainSearch chains(chain_set, input, length, limits, step_budget);
+    ChainSearch<probes> chains(chain_set, input, length, limits, step_budget);
     int32_t last_position = no_position;
     TokenStreamSize size(limits);
     try {
@@ -432,11 +464,13 @@ std::optional<int32_t> fill_matches(ChainSet& chain_set, const uint8_t* input, i
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
                                                     Match* long_matches, int64_t step_budget) {
     ChainSet chains(input, length);
-    const std::optional<int32_t> long_block =
-        fill_matches(chains, input, length, format::long_window, long_matches, step_budget);
+    const auto fill = [&](const format::MethodLimits& limits, Match* matches) {
+        return chains.few_letters() ? fill_matches<true>(chains, input, length, limits, matches, step_budget)
+                                    : fill_matches<false>(chains, input, length, limits, matches, step_budget);
+    };
+    const std::optional<int32_t> long_block = fill(format::long_window, long_matches);
     if (!long_block) return std::nullopt;
-    const std::optional<int32_t> short_block =
-        fill_matches(chains, input, length, format::short_window, short_matches, step_budget);
+    const std::optional<int32_t> short_block = fill(format::short_window, short_matches);
     if (!short_block) return std::nullopt;
     return GreedyBlockSizes{*short_block, *long_block};
 }
