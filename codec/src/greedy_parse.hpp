@@ -1,6 +1,7 @@
 // The greedy parse that the packer writes and that the match finders follow.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "block_format.hpp"
@@ -13,16 +14,23 @@ namespace kolvanelz {
 // finds a match, at most 128 bytes, or the end), then the match found there.
 // The position where a look-ahead stopped is searched once more by the next
 // look-ahead; every answer at one position is the same.
-template <typename Search, typename OnLiterals, typename OnMatch>
-void greedy_parse(int32_t length, Search&& search, OnLiterals&& on_literals, OnMatch&& on_match) {
+//
+// `may_match(from, until)` gives the first position in [from, until) where a
+// match may start, or `until`: the positions before it are not searched,
+// their answer being known (no match). It only saves searches; the parse is
+// the same.
+template <typename Search, typename OnLiterals, typename OnMatch, typename MayMatch>
+void greedy_parse(int32_t length, Search&& search, OnLiterals&& on_literals, OnMatch&& on_match, MayMatch&& may_match) {
     int32_t n = 0;
     Match match{};
     while (n < length) {
+        const int32_t run_end = std::min(n + format::max_literal_run, length);
         int32_t literals = 0;
-        while (literals < format::max_literal_run) {
-            if (search(n + literals, match)) break;
+        while (true) {
+            const int32_t next = may_match(n + literals, run_end);
+            literals = next - n;
+            if (next == run_end || search(next, match)) break;
             ++literals;
-            if (n + literals == length) break;
         }
         if (literals > 0) {
             on_literals(n, literals);
@@ -32,6 +40,12 @@ void greedy_parse(int32_t length, Search&& search, OnLiterals&& on_literals, OnM
         on_match(n, match);
         n += match.length;
     }
+}
+
+// The same parse, searching at every position.
+template <typename Search, typename OnLiterals, typename OnMatch>
+void greedy_parse(int32_t length, Search&& search, OnLiterals&& on_literals, OnMatch&& on_match) {
+    greedy_parse(length, search, on_literals, on_match, [](int32_t from, int32_t) { return from; });
 }
 
 }  // namespace kolvanelz

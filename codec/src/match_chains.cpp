@@ -195,10 +195,9 @@ class ChainSet {
     int requests_[std::size(all_grams)] = {};
 };
 
-// The search of one method over the chains, with the greedy window.
-// `probes`: each search first tries the chain of a stretch nearly as long
-// as the match before it.
-template <bool probes>
+// The search of one method over the chains, with the greedy window, for
+// data of few distinct bytes or other data.
+template <bool few_letters>
 class ChainSearch {
   public:
     ChainSearch(ChainSet& chains, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
@@ -260,7 +259,7 @@ class ChainSearch {
         }
         // Chain entries that do not start with the method's shortest match
         // (hash collisions) are passed over here, before the walk.
-        const Chain& first = chains_.chain(first_level_);
+        const Chain& first = first_chain();
         const int32_t nearest_allowed = std::max(0, position - window_);
         int32_t nearest = first.previous(position);
         while (nearest >= nearest_allowed && !starts_alike(input_ + nearest, current)) {
@@ -268,7 +267,7 @@ class ChainSearch {
             nearest = first.previous(nearest);
         }
         if (nearest < nearest_allowed) return Match{};
-        if constexpr (probes) {
+        if constexpr (few_letters) {
             // On data of few distinct bytes the matches are long, much alike
             // in length, and reached in many small steps from the shortest
             // stretch up. Where a match as long as a stretch nearly as long
@@ -295,7 +294,40 @@ class ChainSearch {
         return Match{static_cast<uint16_t>(found.best), static_cast<uint16_t>(found.source)};
     }
 
+    // The first position in [from, until) where a match may start: one whose
+    // first stretch hashes as an earlier one within the window. Known once
+    // the first chain is built; until then every position may.
+    int32_t may_match(int32_t from, int32_t until) const {
+        if (starts_.empty() || starts_[static_cast<size_t>(from)] != 0) return from;
+        // Eight marks a step.
+        int32_t p = from + 1;
+        for (; p + 8 <= until; p += 8) {
+            uint64_t marks;
+            std::memcpy(&marks, starts_.data() + p, 8);
+            if (marks != 0) return p + first_differing_byte(marks, 0);
+        }
+        while (p < until && starts_[static_cast<size_t>(p)] == 0) ++p;
+        return std::min(p, until);
+    }
+
   private:
+    // The chain of the method's shortest stretches, and with it the marks of
+    // the positions where a match may start.
+    const Chain& first_chain() {
+        if (first_ == nullptr) {
+            first_ = &chains_.chain(first_level_);
+            // Data of few distinct bytes has a candidate nearly everywhere.
+            if (few_letters) return *first_;
+            starts_.resize(static_cast<size_t>(length_) + 8);  // marks past the end stay 0 and stop a scan
+            const uint16_t* links = first_->links();
+            for (int32_t i = 0; i < length_; ++i) {
+                // links hold positions plus one, 0 for none
+                starts_[static_cast<size_t>(i)] = int32_t{links[i]} > std::max(0, i - window_) ? 1 : 0;
+            }
+        }
+        return *first_;
+    }
+
     // Where the walk goes on: the chain of the stretch at `offset`, from its
     // entry `next` (the candidate next - offset).
     struct Jump {
@@ -427,16 +459,19 @@ class ChainSearch {
     int32_t window_;
     std::size_t first_level_;
     int64_t budget_;
+    const Chain* first_ = nullptr;
+    // 1 where a match may start.
+    std::vector<uint8_t> starts_;
     // The length found by the last search that found candidates.
     int32_t last_length_ = 0;
 };
 
 // Fills the table of one method; returns the length of its greedy block, or
 // nothing when the step budget was spent.
-template <bool probes>
+template <bool few_letters>
 std::optional<int32_t> fill_matches(ChainSet& chain_set, const uint8_t* input, int32_t length,
                                     const format::MethodLimits& limits, Match* matches, int64_t step_budget) {
-    ChainSearch<probes> chains(chain_set, input, length, limits, step_budget);
+    ChainSearch<few_letters> chains(chain_set, input, length, limits, step_budget);
     int32_t last_position = no_position;
     TokenStreamSize size(limits);
     try {
@@ -452,7 +487,14 @@ std::optional<int32_t> fill_matches(ChainSet& chain_set, const uint8_t* input, i
                 return match.length >= limits.min_match;
             },
             [&](int32_t, int32_t literals) { size.add_literals(literals); },
-            [&](int32_t, const Match&) { size.add_match(); });
+            [&](int32_t, const Match&) { size.add_match(); },
+            [&](int32_t from, int32_t until) {
+                if constexpr (few_letters) return from;
+                // The packs read the entries passed over here too.
+                const int32_t next = chains.may_match(from, until);
+                if (next != from) std::fill(matches + from, matches + next, Match{});
+                return next;
+            });
     } catch (const BudgetSpent&) {
         return std::nullopt;
     }

@@ -49,7 +49,9 @@ std::vector<int32_t> searched_positions(int32_t length, const std::vector<Match>
 void expect_same_where_searched(const Bytes& input) {
     const int32_t n = static_cast<int32_t>(input.size());
     const Tables want = tree_tables(input);
-    Tables got{std::vector<Match>(input.size()), std::vector<Match>(input.size())};
+    // Entries it leaves unwritten at searched positions show as this.
+    constexpr Match unwritten{0xEEEE, 0xEEEE};
+    Tables got{std::vector<Match>(input.size(), unwritten), std::vector<Match>(input.size(), unwritten)};
     const std::optional<kolvanelz::GreedyBlockSizes> sizes = kolvanelz::find_greedy_matches(
         input.data(), n, got.short_matches.data(), got.long_matches.data(), unlimited_steps);
     ASSERT_TRUE(sizes.has_value());
