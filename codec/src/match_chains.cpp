@@ -172,7 +172,7 @@ class ChainSet {
 
   private:
     static constexpr int most_letters = 16;
-    static constexpr int build_after = 16;
+    static constexpr int build_after = 256;
 
     template <std::size_t... index>
     Chain build(int gram, std::index_sequence<index...>) const {
