@@ -319,10 +319,13 @@ class ChainSearch {
             // Data of few distinct bytes has a candidate nearly everywhere.
             if (few_letters) return *first_;
             starts_.resize(static_cast<size_t>(length_) + 8);  // marks past the end stay 0 and stop a scan
+            // Links hold positions plus one, 0 for none: a link above
+            // i - window is a position within the window.
             const uint16_t* links = first_->links();
-            for (int32_t i = 0; i < length_; ++i) {
-                // links hold positions plus one, 0 for none
-                starts_[static_cast<size_t>(i)] = int32_t{links[i]} > std::max(0, i - window_) ? 1 : 0;
+            const int32_t whole_window = std::min(length_, window_);
+            for (int32_t i = 0; i < whole_window; ++i) starts_[static_cast<size_t>(i)] = links[i] != 0;
+            for (int32_t i = whole_window; i < length_; ++i) {
+                starts_[static_cast<size_t>(i)] = int32_t{links[i]} > i - window_;
             }
         }
         return *first_;
