@@ -29,9 +29,9 @@ struct GreedyBlockSizes {
 // and the function returns nothing; the tables then hold partial results, and
 // the caller should use the binary-tree finder instead.
 //
-// Allocates up to 16 bytes per input byte (two for each chain it builds)
-// plus up to 512 KiB while it builds one; throws std::bad_alloc when that
-// fails.
+// Allocates up to 17 bytes per input byte (two for each chain it builds, one
+// for the marks of positions worth a search) plus up to 512 KiB while it
+// builds a chain; throws std::bad_alloc when that fails.
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
                                                     Match* long_matches, int64_t step_budget);
 
