@@ -273,11 +273,12 @@ class ChainSearch {
             // stretch up. Where a match as long as a stretch nearly as long
             // as the last match exists, it is on that stretch's sparse chain
             // and the walk from there finds the longest; where none exists,
-            // the matches are shorter than the stretch.
-            const int32_t probed_length = std::min(last_length_ - probe_margin, reach);
-            const std::size_t level =
-                probed_length > chains_.gram(first_level_) ? chains_.level_within(probed_length, first_level_) : 0;
-            if (level > first_level_) {
+            // the matches are shorter than the stretch, and the next shorter
+            // stretch is tried once more.
+            int32_t probed_length = std::min(last_length_ - probe_margin, reach);
+            for (int probe = 0; probe < probes && probed_length > chains_.gram(first_level_); ++probe) {
+                const std::size_t level = chains_.level_within(probed_length, first_level_);
+                if (level == first_level_) break;
                 const Chain& chain = chains_.chain(level);
                 const int32_t gram = chains_.gram(level);
                 const Walk probed = walk(position, reach, Walk{gram - 1, 0}, Jump{&chain, 0, chain.previous(position)});
@@ -286,6 +287,7 @@ class ChainSearch {
                     return Match{static_cast<uint16_t>(probed.best), static_cast<uint16_t>(probed.source)};
                 }
                 reach = gram - 1;
+                probed_length = gram - 1;
             }
         }
         const Walk found = walk(position, reach, Walk{limits_.min_match - 1, 0}, Jump{&first, 0, nearest});
@@ -348,6 +350,7 @@ class ChainSearch {
     static constexpr int32_t long_run = 8;
     static constexpr int32_t weighed_offsets = 8;
     static constexpr int32_t probe_margin = 1;
+    static constexpr int probes = 2;
 
     // The first min_match bytes agree (three or four).
     bool starts_alike(const uint8_t* a, const uint8_t* b) const {
