@@ -112,8 +112,8 @@ class Chain {
     std::unique_ptr<uint16_t[]> links_;
 };
 
-// Chains of stretches from 3 to 32 bytes long, each built when a search
-// first needs it, shared by the searches of both methods. On data of few
+// Chains of stretches from 3 to 32 bytes long, each built when searches
+// need it (see level_within), shared by the searches of both methods. On data of few
 // distinct bytes a stretch says little, and a walk on the chain of one much
 // shorter than the match it looks for visits many repeats of it: there the
 // lengths grow slowly. On other data few long chains do.
