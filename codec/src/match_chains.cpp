@@ -113,10 +113,10 @@ class Chain {
 };
 
 // Chains of stretches from 3 to 32 bytes long, each built when searches
-// need it (see level_within), shared by the searches of both methods. On data of few
-// distinct bytes a stretch says little, and a walk on the chain of one much
-// shorter than the match it looks for visits many repeats of it: there the
-// lengths grow slowly. On other data few long chains do.
+// need it (see level_within), shared by the searches of both methods. On
+// data of few distinct bytes a stretch says little, and a walk on the chain
+// of one much shorter than the match it looks for visits many repeats of it:
+// there the lengths grow slowly. On other data few long chains do.
 class ChainSet {
   public:
     static constexpr int all_grams[] = {3, 4, 6, 8, 12, 16, 24, 32};
