@@ -58,6 +58,11 @@ constexpr int32_t unpacked_size(const uint8_t* block) {
     return static_cast<int32_t>(block[size_low_offset]) | (static_cast<int32_t>(block[size_high_offset]) << 8);
 }
 
+// A stored block: the header, then the input as it is.
+constexpr int32_t stored_block_size(int32_t length) {
+    return header_size + length;
+}
+
 // Worst case of a token-stream pack (no match anywhere): every 128 bytes cost
 // one control byte. It also covers the stored block and a pad byte.
 constexpr int32_t compress_bound(int32_t length) {

@@ -111,7 +111,7 @@ int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_
             const uint8_t method = trial_order[i];
             sizes[i] = method == format::method_short  ? greedy->short_block
                        : method == format::method_long ? greedy->long_block
-                                                       : format::header_size + length;
+                                                       : format::stored_block_size(length);
         }
         return pack_chosen(sizes, [&](uint8_t method) {
             return pack_block_from_matches(input, output, length, method, matches_for(method));

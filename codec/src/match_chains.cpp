@@ -143,7 +143,6 @@ class ChainSet {
         }
     }
 
-    std::size_t count() const { return count_; }
     bool few_letters() const { return few_letters_; }
     int gram(std::size_t level) const { return grams_[level]; }
 

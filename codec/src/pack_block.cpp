@@ -51,6 +51,14 @@ int32_t pack_stored(const uint8_t* input, uint8_t* output, int32_t length, uint8
     return out + length;
 }
 
+// The search of a pack that follows a finder's table.
+auto table_search(const Match* matches, int min_match) {
+    return [matches, min_match](int32_t position, Match& match) {
+        match = matches[position];
+        return match.length >= min_match;
+    };
+}
+
 }  // namespace
 
 int32_t pack_block(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method) {
@@ -66,23 +74,15 @@ int32_t pack_block(const uint8_t* input, uint8_t* output, int32_t length, uint8_
 int32_t pack_block_from_matches(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method,
                                 const Match* matches) {
     if (!format::is_token_method(method)) return pack_stored(input, output, length, method);
-    const int min_match = format::limits_for(method).min_match;
-    return pack_tokens(input, output, length, method, [&](int32_t position, Match& match) {
-        match = matches[position];
-        return match.length >= min_match;
-    });
+    return pack_tokens(input, output, length, method, table_search(matches, format::limits_for(method).min_match));
 }
 
 int32_t packed_size_from_matches(int32_t length, uint8_t method, const Match* matches) {
-    if (!format::is_token_method(method)) return format::header_size + length;
+    if (!format::is_token_method(method)) return format::stored_block_size(length);
     const format::MethodLimits& limits = format::limits_for(method);
     TokenStreamSize size(limits);
     greedy_parse(
-        length,
-        [&](int32_t position, Match& match) {
-            match = matches[position];
-            return match.length >= limits.min_match;
-        },
+        length, table_search(matches, limits.min_match),
         [&](int32_t, int32_t literals) { size.add_literals(literals); },
         [&](int32_t, const Match&) { size.add_match(); });
     return size.bytes();

@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "../long_tests.hpp"
+
 namespace codec_test {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr bool long_tests() {
-#ifdef KOLVANELZ_LONG_TESTS
-    return true;
-#else
-    return false;
-#endif
-}
+using kolvanelz_tests::long_tests;
 
 inline Bytes bytes(std::initializer_list<int> values) {
     Bytes out;

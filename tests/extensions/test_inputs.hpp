@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../long_tests.hpp"
+
 namespace kolvanelz::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -61,13 +63,6 @@ inline constexpr int32_t literal_edge_sizes[] = {127, 128, 129, 255, 256, 257, 2
 // edge sizes, then random sizes up to 400.
 int32_t sweep_size(int trial, Rng& rng);
 
-// True when the heavy sweeps are on (-DKOLVANELZ_LONG_TESTS=ON).
-constexpr bool long_tests() {
-#ifdef KOLVANELZ_LONG_TESTS
-    return true;
-#else
-    return false;
-#endif
-}
+using kolvanelz_tests::long_tests;
 
 }  // namespace kolvanelz::test
