@@ -15,11 +15,45 @@
  *
  * Every function is a plain C function with the C calling convention. None
  * keeps state between calls; all are reentrant. Buffers are the caller's.
+ *
+ * Names: every function has a kolvanelz_ name. The three original functions
+ * (decompress, compressed_size, compress) are also declared by their short
+ * names, which programs built against the first version import; define
+ * KOLVANELZ_NO_SHORT_NAMES before including this header to declare only the
+ * prefixed names (for instance beside zlib.h, which has its own compress).
+ *
+ * Linking: against the shared library by default. A program that links the
+ * static library defines KOLVANELZ_STATIC (the CMake target and the
+ * pkg-config file of the static library do it).
  */
 #ifndef KOLVANELZ_H
 #define KOLVANELZ_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+/* ---- Version ------------------------------------------------------------ */
+
+#define KOLVANELZ_VERSION_MAJOR 1
+#define KOLVANELZ_VERSION_MINOR 1
+#define KOLVANELZ_VERSION_PATCH 0
+#define KOLVANELZ_VERSION_STRING "1.1.0"
+
+/* ---- Format facts ------------------------------------------------------- */
+
+/* Bytes of the block header: zero byte, method byte, unpacked size. */
+#define KOLVANELZ_HEADER_SIZE 4
+/* The largest unpacked size a block can describe (the 16-bit size field). */
+#define KOLVANELZ_MAX_UNPACKED_SIZE 65535
+/* Method bytes: short window, long window, and the one compress() writes for
+ * a stored block (every method byte other than the first two reads as
+ * stored). */
+#define KOLVANELZ_METHOD_SHORT 0x31
+#define KOLVANELZ_METHOD_LONG 0x32
+#define KOLVANELZ_METHOD_STORED 0x33
+/* How far past the unpacked size the last token of a block may write: the
+ * room decompress() needs beyond the unpacked size. */
+#define KOLVANELZ_MAX_OVERSHOOT 130
 
 #if defined(_WIN32)
 #  if defined(KOLVANELZ_BUILDING)
@@ -43,7 +77,22 @@
 extern "C" {
 #endif
 
-/* ---- The original three functions ------------------------------------- */
+/* ---- The three codec functions ------------------------------------------
+ *
+ * kolvanelz_decompress, kolvanelz_compressed_size and kolvanelz_compress are
+ * the same functions as decompress, compressed_size and compress below.
+ */
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_decompress(const uint8_t* block, uint8_t* output);
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressed_size(const uint8_t* block);
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress(const uint8_t* input, uint8_t* output, int32_t length);
+
+/*
+ * kolvanelz_version - KOLVANELZ_VERSION_STRING of the library actually
+ * loaded, which may be newer than the header a program was built with.
+ */
+KOLVANELZ_API const char* KOLVANELZ_CALL kolvanelz_version(void);
+
+#ifndef KOLVANELZ_NO_SHORT_NAMES
 
 /*
  * decompress - unpack the block at `block` into `output`.
@@ -94,6 +143,8 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block);
  */
 KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length);
 
+#endif /* KOLVANELZ_NO_SHORT_NAMES */
+
 /* ---- Extensions --------------------------------------------------------- */
 
 /*
@@ -108,7 +159,13 @@ enum kolvanelz_error {
     /* A match would copy from before the first byte of the output. */
     KOLVANELZ_ERROR_MATCH_BEFORE_START = -3,
     /* The unpacked bytes do not fit output_capacity. */
-    KOLVANELZ_ERROR_OUTPUT_TOO_SMALL = -4
+    KOLVANELZ_ERROR_OUTPUT_TOO_SMALL = -4,
+    /* The function's working memory could not be had. */
+    KOLVANELZ_ERROR_NO_MEMORY = -5,
+    /* An argument lies outside what the function accepts (a negative length,
+     * a length above 65535 where a block's size must hold it, a null
+     * pointer where data is required). */
+    KOLVANELZ_ERROR_BAD_ARGUMENT = -6
 };
 
 /*
@@ -164,6 +221,83 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressed_size_bounded(const uin
  *          memory cannot be had.
  */
 KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_optimal(const uint8_t* input, uint8_t* output, int32_t length);
+
+/* ---- Compressor objects ------------------------------------------------
+ *
+ * compress() and kolvanelz_compress_optimal() take their working memory for
+ * each call and give it back before returning. A program that packs many
+ * blocks (a batch packer, a language binding) allocates a compressor once,
+ * packs any number of blocks with it and frees it; the results are exactly
+ * those of compress() and kolvanelz_compress_optimal(). A compressor is used
+ * by one thread at a time; threads that pack at once take one each.
+ */
+typedef struct kolvanelz_compressor kolvanelz_compressor;
+
+/* A new compressor, or NULL when its memory cannot be had. */
+KOLVANELZ_API kolvanelz_compressor* KOLVANELZ_CALL kolvanelz_alloc_compressor(void);
+
+/* compress() with the compressor's memory: the same result and bytes. */
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressor_compress(kolvanelz_compressor* compressor,
+                                                                   const uint8_t* input, uint8_t* output,
+                                                                   int32_t length);
+
+/* kolvanelz_compress_optimal() with the compressor's memory: the same result
+ * and bytes (0 as well when memory for the call cannot be had). */
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressor_compress_optimal(kolvanelz_compressor* compressor,
+                                                                           const uint8_t* input, uint8_t* output,
+                                                                           int32_t length);
+
+/* Frees a compressor and its memory; NULL is ignored. */
+KOLVANELZ_API void KOLVANELZ_CALL kolvanelz_free_compressor(kolvanelz_compressor* compressor);
+
+/* ---- Finding blocks in a ROM --------------------------------------------
+ *
+ * A packed block carries no marker: the scan tries every offset of the data
+ * as a block of method '1' or '2' and keeps the candidates that are credible
+ * as blocks: see kolvanelz_scan() for the rules.
+ */
+typedef struct kolvanelz_block {
+    uint64_t offset;         /* of the block header, from the start of the data */
+    int32_t packed_length;   /* header included, without a pad byte */
+    int32_t unpacked_length; /* the header's unpacked size */
+    uint8_t method;          /* KOLVANELZ_METHOD_SHORT or KOLVANELZ_METHOD_LONG */
+    int8_t exact;            /* 1: compress() of the unpacked bytes gives this
+                                block byte for byte; 0: it does not;
+                                -1: not checked */
+} kolvanelz_block;
+
+/* Flags of kolvanelz_scan(). */
+#define KOLVANELZ_SCAN_CHECK_EXACT 1u /* fill `exact` of every block reported */
+
+/* The smallest unpacked size the scan reports unless told otherwise. */
+#define KOLVANELZ_SCAN_DEFAULT_MIN_SIZE 16
+
+/*
+ * kolvanelz_scan - every credible packed block of methods '1' and '2' in
+ * data[0, length).
+ *
+ * Reports a candidate only when the bounded decoder accepts it entirely
+ * inside the data, its last token ends exactly at its unpacked size, and its
+ * unpacked size is at least min_unpacked_size. Reported blocks never
+ * overlap; see the library's README for how overlapping candidates are
+ * weighed. Blocks come sorted by offset.
+ *
+ * Writes:  blocks[0 .. min(result, capacity)); nothing else. blocks may be
+ *          NULL when capacity is 0.
+ * Result:  the number of blocks found, which may exceed capacity: call again
+ *          with room for that many to have them all. A negative kolvanelz_error
+ *          when the scan's working memory cannot be had or an argument is bad.
+ */
+KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* data, uint64_t length, int32_t min_unpacked_size,
+                                                    uint32_t flags, kolvanelz_block* blocks, int64_t capacity);
+
+/*
+ * kolvanelz_block_is_exact - whether compress() of the block's unpacked bytes
+ * gives back this very block: 1 when its first bytes are exactly the block's
+ * (the pad byte not compared), 0 when they differ, a negative kolvanelz_error
+ * when the block does not decode within block_length bytes.
+ */
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_block_is_exact(const uint8_t* block, int64_t block_length);
 
 #ifdef __cplusplus
 }

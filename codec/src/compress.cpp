@@ -127,3 +127,8 @@ int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length) {
     return kolvanelz::compress_with_chain_budget(input, output, length, kolvanelz::chain_step_budget(length));
 }
+
+extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress(const uint8_t* input, uint8_t* output,
+                                                                   int32_t length) {
+    return compress(input, output, length);
+}

@@ -71,3 +71,11 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* b
     }
     return position;
 }
+
+extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_decompress(const uint8_t* block, uint8_t* output) {
+    return decompress(block, output);
+}
+
+extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressed_size(const uint8_t* block) {
+    return compressed_size(block);
+}
