@@ -21,8 +21,9 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressor_compress(ko
     return compress(input, output, length);
 }
 
-extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressor_compress_optimal(
-    kolvanelz_compressor* compressor, const uint8_t* input, uint8_t* output, int32_t length) {
+extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressor_compress_optimal(kolvanelz_compressor* compressor,
+                                                                                      const uint8_t* input,
+                                                                                      uint8_t* output, int32_t length) {
     (void)compressor;
     return kolvanelz_compress_optimal(input, output, length);
 }
