@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
+#include "bytes.hpp"
 
-namespace codec_test {
+namespace kolvanelz::test {
 
 struct CompressCase {
     std::string name;
@@ -73,4 +73,4 @@ inline std::vector<CompressCase> compress_cases() {
     return cases;
 }
 
-}  // namespace codec_test
+}  // namespace kolvanelz::test

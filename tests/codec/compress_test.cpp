@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "compress_cases.hpp"
+#include "guarded_output.hpp"
+#include "input_families.hpp"
 #include "kolvanelz.h"
 #include "reference.hpp"
-#include "test_support.hpp"
 
 namespace {
 
-using codec_test::Bytes;
+using kolvanelz::test::Bytes;
 
 using CompressFn = int32_t (*)(const uint8_t*, uint8_t*, int32_t);
 
@@ -29,35 +30,20 @@ const Packer packers[] = {
     {"reference", &reference::compress},
 };
 
-constexpr uint8_t fills[] = {0xA5, 0x5A};
-constexpr size_t guard = 64;
-
-// Room for the longest trial, as the library's header asks, and a guard
-// behind it that nothing may touch.
-size_t bound(size_t length) {
-    return length + 4 + (length + 127) / 128;
-}
-
-struct Result {
-    int32_t length;
-    Bytes buffer;  // the whole buffer, guard included
-};
+using kolvanelz::test::bound;
+using kolvanelz::test::expect_guard_untouched;
+using kolvanelz::test::fills;
+using Result = kolvanelz::test::GuardedOutput;
 
 Result run(CompressFn fn, const Bytes& input, uint8_t fill) {
-    Result r{0, Bytes(bound(input.size()) + guard, fill)};
+    Result r = kolvanelz::test::guarded_output(input.size(), fill);
     r.length = fn(input.data(), r.buffer.data(), static_cast<int32_t>(input.size()));
     return r;
 }
 
-void expect_guard_untouched(const Result& r, size_t input_size, uint8_t fill) {
-    for (size_t i = bound(input_size); i < r.buffer.size(); ++i) {
-        ASSERT_EQ(r.buffer[i], fill) << "byte " << i << " written past the output bound";
-    }
-}
-
 // ---- The packing examples ------------------------------------------------
 
-class CompressExamples : public ::testing::TestWithParam<codec_test::CompressCase> {};
+class CompressExamples : public ::testing::TestWithParam<kolvanelz::test::CompressCase> {};
 
 TEST_P(CompressExamples, ReferenceTrialLengths) {
     const auto& c = GetParam();
@@ -76,11 +62,11 @@ TEST_P(CompressExamples, ExactBytesAndPad) {
         for (uint8_t fill : fills) {
             SCOPED_TRACE(std::string(p.name) + " fill " + std::to_string(fill));
             const Result r = run(p.compress, c.input, fill);
-            const int32_t expected = static_cast<int32_t>(c.block.size()) + (c.pad == codec_test::no_pad ? 0 : 1);
+            const int32_t expected = static_cast<int32_t>(c.block.size()) + (c.pad == kolvanelz::test::no_pad ? 0 : 1);
             EXPECT_EQ(r.length, expected);
-            EXPECT_EQ(codec_test::hex(r.buffer.data(), c.block.size()), codec_test::hex(c.block));
-            if (c.pad != codec_test::no_pad) {
-                const int pad = c.pad == codec_test::caller_byte ? fill : c.pad;
+            EXPECT_EQ(kolvanelz::test::hex(r.buffer.data(), c.block.size()), kolvanelz::test::hex(c.block));
+            if (c.pad != kolvanelz::test::no_pad) {
+                const int pad = c.pad == kolvanelz::test::caller_byte ? fill : c.pad;
                 EXPECT_EQ(r.buffer[c.block.size()], pad) << "pad byte";
             }
             expect_guard_untouched(r, c.input.size(), fill);
@@ -88,8 +74,8 @@ TEST_P(CompressExamples, ExactBytesAndPad) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, CompressExamples, ::testing::ValuesIn(codec_test::compress_cases()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Examples, CompressExamples, ::testing::ValuesIn(kolvanelz::test::compress_cases()),
+                         kolvanelz::test::ParamName());
 
 // ---- Lengths the header refuses -------------------------------------------
 
@@ -100,7 +86,7 @@ TEST(CompressRefusedLength, ReturnsZeroAndWritesNothing) {
             SCOPED_TRACE(std::string(p.name) + " length " + std::to_string(length));
             Bytes out(4096, 0xC3);
             EXPECT_EQ(p.compress(input.data(), out.data(), length), 0);
-            EXPECT_EQ(codec_test::first_difference(out.data(), Bytes(4096, 0xC3).data(), out.size()), -1);
+            EXPECT_EQ(kolvanelz::test::first_difference(out.data(), Bytes(4096, 0xC3).data(), out.size()), -1);
         }
     }
 }
@@ -123,32 +109,32 @@ void expect_same_as_reference(const Bytes& input, std::vector<uint8_t> fillings 
         const Result got = run(&::compress, input, fill);
         ASSERT_EQ(got.length, want.length);
         const int64_t diff =
-            codec_test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
+            kolvanelz::test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
         EXPECT_EQ(diff, -1) << "first different byte at offset " << diff << " of " << want.length;
         expect_guard_untouched(got, input.size(), fill);
     }
 }
 
-class CompressGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+class CompressGenerated : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
 TEST_P(CompressGenerated, SameAsReference) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_same_as_reference(input.data);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, CompressGenerated, ::testing::ValuesIn(codec_test::generated_families()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Families, CompressGenerated, ::testing::ValuesIn(kolvanelz::test::generated_families()),
+                         kolvanelz::test::ParamName());
 
 // A 64 KiB input whose reference pack takes a fraction of a second; the
 // others (seconds to minutes each) only with KOLVANELZ_LONG_TESTS.
 TEST(CompressLarge, PeriodicSameAsReference) {
-    codec_test::Rng rng(codec_test::rng_state);
-    expect_same_as_reference(codec_test::periodic_with_changes(rng, 1000, 2999), {0xA5});
+    kolvanelz::test::Rng rng(kolvanelz::test::rng_state);
+    expect_same_as_reference(kolvanelz::test::periodic_with_changes(rng, 1000, 2999), {0xA5});
 }
 
-class CompressLargeLong : public ::testing::TestWithParam<codec_test::Input> {};
+class CompressLargeLong : public ::testing::TestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(CompressLargeLong, SameAsReference) {
     expect_same_as_reference(GetParam().data);
@@ -156,8 +142,8 @@ TEST_P(CompressLargeLong, SameAsReference) {
 
 // No inputs, and so no tests, without KOLVANELZ_LONG_TESTS.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CompressLargeLong);
-INSTANTIATE_TEST_SUITE_P(Inputs, CompressLargeLong, ::testing::ValuesIn(codec_test::long_run_inputs()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, CompressLargeLong, ::testing::ValuesIn(kolvanelz::test::long_run_inputs()),
+                         kolvanelz::test::ParamName());
 
 // ---- Round trips -----------------------------------------------------------
 
@@ -173,24 +159,24 @@ void expect_round_trip(const Bytes& input) {
 
     Bytes out(input.size() + 131, 0x5A);
     ASSERT_EQ(decompress(packed.data(), out.data()), static_cast<int32_t>(input.size()));
-    const int64_t diff = codec_test::first_difference(out.data(), input.data(), input.size());
+    const int64_t diff = kolvanelz::test::first_difference(out.data(), input.data(), input.size());
     EXPECT_EQ(diff, -1) << "first wrong unpacked byte at " << diff;
 }
 
-class RoundTrip : public ::testing::TestWithParam<codec_test::Family> {};
+class RoundTrip : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
 TEST_P(RoundTrip, UnpacksToInput) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_round_trip(input.data);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RoundTrip, ::testing::ValuesIn(codec_test::generated_families()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Families, RoundTrip, ::testing::ValuesIn(kolvanelz::test::generated_families()),
+                         kolvanelz::test::ParamName());
 
 TEST(RoundTripLarge, UnpacksToInput) {
-    for (const codec_test::Input& input : codec_test::large_inputs()) {
+    for (const kolvanelz::test::Input& input : kolvanelz::test::large_inputs()) {
         SCOPED_TRACE(input.name);
         expect_round_trip(input.data);
     }

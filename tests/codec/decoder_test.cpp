@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "input_families.hpp"
 #include "kolvanelz.h"
 #include "reference.hpp"
-#include "test_support.hpp"
 
 namespace {
 
-using codec_test::Bytes;
-using codec_test::bytes;
-using codec_test::concat;
-using codec_test::repeat;
-using codec_test::slice;
+using kolvanelz::test::Bytes;
+using kolvanelz::test::bytes;
+using kolvanelz::test::concat;
+using kolvanelz::test::repeat;
+using kolvanelz::test::slice;
 
 struct Decoder {
     const char* name;
@@ -114,7 +114,7 @@ std::vector<DecodeCase> decode_cases() {
                          bytes({0x80, 0xFF, 0x90, 0x00, 0xA5}), 5, 10});
 
     // Largest tokens. 0x7F: a literal run of 128 in either method.
-    const Bytes data128 = codec_test::counting(128);
+    const Bytes data128 = kolvanelz::test::counting(128);
     for (int method : {0x31, 0x32})
         cases.push_back({"literal_run_128_method_" + std::to_string(method),
                          concat({header(method, 128), literal_runs(data128)}), data128, 128, 133});
@@ -126,7 +126,7 @@ std::vector<DecodeCase> decode_cases() {
                          concat({header(0x32, 133), bytes({0x01, 0x41, 0x42, 0xFF, 0x00, 0x01})}), out, 133, 10});
     }
     {
-        const Bytes lit = codec_test::counting(2048);
+        const Bytes lit = kolvanelz::test::counting(2048);
         Bytes out = lit;
         for (int i = 0; i < 18; ++i) out.push_back(lit[static_cast<size_t>(i)]);  // FF FF: distance field 0x7FF, from 0
         const size_t mid = 2048 - 0x700 - 1;
@@ -139,18 +139,18 @@ std::vector<DecodeCase> decode_cases() {
     // Far positions: method '1' at output position 40000 with distance field
     // 0x7FF copies from 37952; method '2' at 65000 with FD E7 copies from 0.
     {
-        codec_test::Rng rng(codec_test::rng_state);
-        const Bytes lit = codec_test::random_letters(rng, 40000, 256);
+        kolvanelz::test::Rng rng(kolvanelz::test::rng_state);
+        const Bytes lit = kolvanelz::test::random_letters(rng, 40000, 256);
         Bytes out = concat({lit, slice(lit, 37952, 3)});
         cases.push_back({"far_position_method1", concat({header(0x31, 40003), literal_runs(lit), bytes({0x87, 0xFF})}),
                          out, 40003, 4 + 312 * 129 + 1 + 64 + 2});
-        const Bytes lit2 = codec_test::random_letters(rng, 65000, 256);
+        const Bytes lit2 = kolvanelz::test::random_letters(rng, 65000, 256);
         Bytes out2 = concat({lit2, slice(lit2, 0, 4)});
         cases.push_back({"far_position_method2",
                          concat({header(0x32, 65004), literal_runs(lit2), bytes({0x80, 0xFD, 0xE7})}), out2, 65004,
                          4 + 507 * 129 + 1 + 104 + 3});
         // A stored block of the largest size.
-        const Bytes big = codec_test::random_letters(rng, 65535, 256);
+        const Bytes big = kolvanelz::test::random_letters(rng, 65535, 256);
         cases.push_back({"stored_65535", concat({header(0x33, 65535), big}), big, 65535, 65539});
         // Method '2' token stream of the largest size, the last token crossing it.
         Bytes out3 = slice(big, 0, 65534);
@@ -208,7 +208,7 @@ TEST_P(DecodeTable, ResultsAndBytes) {
         const int32_t got = d.decompress(c.block.data(), out.data());
         EXPECT_EQ(got, c.decompressed);
         ASSERT_LE(c.output.size(), out.size());
-        const int64_t diff = codec_test::first_difference(out.data(), c.output.data(), c.output.size());
+        const int64_t diff = kolvanelz::test::first_difference(out.data(), c.output.data(), c.output.size());
         EXPECT_EQ(diff, -1) << "first wrong output byte at " << diff;
         if (got >= 0) {
             // Nothing is written past the returned count.
@@ -219,6 +219,6 @@ TEST_P(DecodeTable, ResultsAndBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, DecodeTable, ::testing::ValuesIn(decode_cases()), codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Blocks, DecodeTable, ::testing::ValuesIn(decode_cases()), kolvanelz::test::ParamName());
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "greedy_parse.hpp"
+#include "input_families.hpp"
 #include "match_chains.hpp"
 #include "match_search.hpp"
 #include "pack_block.hpp"
-#include "test_support.hpp"
 
 namespace {
 
-using codec_test::Bytes;
 using kolvanelz::Match;
+using kolvanelz::test::Bytes;
 
 constexpr kolvanelz::SearchWindows greedy_windows{2047, 65535};
 constexpr int64_t unlimited_steps = int64_t{1} << 40;
@@ -75,33 +75,34 @@ void expect_same_where_searched(const Bytes& input) {
     }
 }
 
-class ChainsGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+class ChainsGenerated : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
 TEST_P(ChainsGenerated, SameAsTreeWhereSearched) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_same_where_searched(input.data);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ChainsGenerated, ::testing::ValuesIn(codec_test::generated_families()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Families, ChainsGenerated, ::testing::ValuesIn(kolvanelz::test::generated_families()),
+                         kolvanelz::test::ParamName());
 
-class ChainsLarge : public ::testing::TestWithParam<codec_test::Input> {};
+class ChainsLarge : public ::testing::TestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(ChainsLarge, SameAsTreeWhereSearched) {
     expect_same_where_searched(GetParam().data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ChainsLarge, ::testing::ValuesIn(codec_test::large_inputs()), codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, ChainsLarge, ::testing::ValuesIn(kolvanelz::test::large_inputs()),
+                         kolvanelz::test::ParamName());
 
 // Runs of zero bytes between stretches of a few colours, as tile graphics
 // hold them: the case where the walks switch between chains of long stretches.
 TEST(ChainsTiles, SameAsTreeWhereSearched) {
-    codec_test::Rng rng(0x7117E5u);
+    kolvanelz::test::Rng rng(0x7117E5u);
     Bytes input;
     while (input.size() < 65535) {
-        const Bytes colours = codec_test::random_letters(rng, static_cast<int32_t>(1 + rng.below(12)), 4);
+        const Bytes colours = kolvanelz::test::random_letters(rng, static_cast<int32_t>(1 + rng.below(12)), 4);
         input.insert(input.end(), colours.begin(), colours.end());
         input.insert(input.end(), 1 + rng.below(40), uint8_t{0});
     }
@@ -110,8 +111,8 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
 }
 
 TEST(ChainsBudget, SpentBudgetIsReported) {
-    codec_test::Rng rng(7u);
-    const Bytes input = codec_test::random_letters(rng, 20000, 2);
+    kolvanelz::test::Rng rng(7u);
+    const Bytes input = kolvanelz::test::random_letters(rng, 20000, 2);
     const int32_t n = static_cast<int32_t>(input.size());
     std::vector<Match> short_matches(input.size());
     std::vector<Match> long_matches(input.size());

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "input_families.hpp"
 #include "match_search.hpp"
 #include "reference.hpp"
-#include "test_support.hpp"
 
 namespace {
 
-using codec_test::Bytes;
-using codec_test::bytes;
-using codec_test::repeat;
+using kolvanelz::test::Bytes;
+using kolvanelz::test::bytes;
+using kolvanelz::test::repeat;
 
 using FindFn = int32_t (*)(const uint8_t*, int32_t, int32_t, uint16_t*, int32_t*, uint8_t);
 
@@ -118,7 +118,7 @@ TEST_P(FindMatchTable, Results) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindMatchTable, ::testing::ValuesIn(find_cases()), codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, FindMatchTable, ::testing::ValuesIn(find_cases()), kolvanelz::test::ParamName());
 
 // ---- find_match against the reference --------------------------------------
 
@@ -145,25 +145,25 @@ void expect_find_match_agrees_everywhere(const Bytes& input) {
     }
 }
 
-class FindMatchGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+class FindMatchGenerated : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
 TEST_P(FindMatchGenerated, SameAsReferenceEverywhere) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_find_match_agrees_everywhere(input.data);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FindMatchGenerated, ::testing::ValuesIn(codec_test::generated_families()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Families, FindMatchGenerated, ::testing::ValuesIn(kolvanelz::test::generated_families()),
+                         kolvanelz::test::ParamName());
 
 // Repeats at distances around the long window's edge (inputs beyond 64 KiB),
 // copies longer than the longest match.
 TEST(FindMatchLongWindow, SameAsReferenceAroundTheEdge) {
     for (int32_t distance = 65533; distance <= 65537; ++distance) {
         SCOPED_TRACE("distance " + std::to_string(distance));
-        codec_test::Rng rng(codec_test::rng_state + static_cast<uint64_t>(distance));
-        const Bytes input = codec_test::repeats_at_distance(rng, distance + 400, distance, 140, 97);
+        kolvanelz::test::Rng rng(kolvanelz::test::rng_state + static_cast<uint64_t>(distance));
+        const Bytes input = kolvanelz::test::repeats_at_distance(rng, distance + 400, distance, 140, 97);
         bool agrees = true;
         for (int32_t p = distance - 3; agrees && p < static_cast<int32_t>(input.size()); ++p) {
             for (uint8_t method : {uint8_t{0x31}, uint8_t{0x32}}) {
@@ -226,10 +226,10 @@ std::vector<int32_t> every_position(const Bytes& input) {
 
 constexpr kolvanelz::SearchWindows greedy_windows{2047, 65535};
 
-class FindAllMatchesGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+class FindAllMatchesGenerated : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
 TEST_P(FindAllMatchesGenerated, GreedyWindowsSameAsFindMatch) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_tables_agree(input.data, greedy_windows, every_position(input.data));
     }
@@ -240,7 +240,7 @@ TEST_P(FindAllMatchesGenerated, GreedyWindowsSameAsFindMatch) {
 // run of one byte, whose matches lie at distance 1 in every window.
 TEST_P(FindAllMatchesGenerated, OtherWindowsSameAsScan) {
     if (GetParam().name == "letters1") return;
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         if (input.data.size() < 1000) continue;
         for (kolvanelz::SearchWindows w : {kolvanelz::SearchWindows{2048, 65536}, kolvanelz::SearchWindows{1, 3},
                                            kolvanelz::SearchWindows{300, 700}}) {
@@ -251,19 +251,19 @@ TEST_P(FindAllMatchesGenerated, OtherWindowsSameAsScan) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FindAllMatchesGenerated, ::testing::ValuesIn(codec_test::generated_families()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Families, FindAllMatchesGenerated, ::testing::ValuesIn(kolvanelz::test::generated_families()),
+                         kolvanelz::test::ParamName());
 
 // 64 KiB inputs, grown to 65536 bytes (the finder's largest): in the default
 // run at the positions around the short window's edge, at the end and at
 // every 509th position; (nearly) every position with KOLVANELZ_LONG_TESTS.
-class FindAllMatchesLarge : public ::testing::TestWithParam<codec_test::Input> {};
+class FindAllMatchesLarge : public ::testing::TestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(FindAllMatchesLarge, GreedyWindowsSameAsFindMatch) {
     Bytes input = GetParam().data;
     input.push_back(input[input.size() - 2048]);  // 65536 bytes
     std::vector<int32_t> positions;
-    if (codec_test::long_tests()) {
+    if (kolvanelz::test::long_tests()) {
         // A run of one byte costs the reference 131 compares per candidate:
         // every 16th position there says as much as all of them.
         const int32_t stride = GetParam().name == "one_byte" ? 16 : 1;
@@ -276,7 +276,7 @@ TEST_P(FindAllMatchesLarge, GreedyWindowsSameAsFindMatch) {
     expect_tables_agree(input, greedy_windows, positions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FindAllMatchesLarge, ::testing::ValuesIn(codec_test::large_inputs()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, FindAllMatchesLarge, ::testing::ValuesIn(kolvanelz::test::large_inputs()),
+                         kolvanelz::test::ParamName());
 
 }  // namespace

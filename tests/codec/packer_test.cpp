@@ -11,42 +11,37 @@
 
 #include "compress.hpp"
 #include "compress_cases.hpp"
+#include "guarded_output.hpp"
+#include "input_families.hpp"
 #include "match_search.hpp"
 #include "pack_block.hpp"
 #include "reference.hpp"
-#include "test_support.hpp"
 
 namespace {
 
-using codec_test::Bytes;
-using codec_test::bytes;
-using codec_test::concat;
-using codec_test::counting;
-using codec_test::repeat;
-using codec_test::slice;
+using kolvanelz::test::Bytes;
+using kolvanelz::test::bytes;
+using kolvanelz::test::concat;
+using kolvanelz::test::counting;
+using kolvanelz::test::repeat;
+using kolvanelz::test::slice;
 
-constexpr uint8_t fills[] = {0xA5, 0x5A};
-constexpr size_t guard = 64;
-
-size_t bound(size_t length) {
-    return length + 4 + (length + 127) / 128;
-}
+using kolvanelz::test::bound;
+using kolvanelz::test::expect_guard_untouched;
+using kolvanelz::test::fills;
 
 std::string method_name(uint8_t method) {
-    return "method 0x" + codec_test::hex(&method, 1);
+    return "method 0x" + kolvanelz::test::hex(&method, 1);
 }
 
 // ---- The three packers of one method ---------------------------------------
 
-struct Packed {
-    int32_t length;
-    Bytes buffer;
-};
+using Packed = kolvanelz::test::GuardedOutput;
 
 using PackFn = Packed (*)(const Bytes&, uint8_t method, uint8_t fill);
 
 Packed with_buffer(const Bytes& input, uint8_t fill) {
-    return {0, Bytes(bound(input.size()) + guard, fill)};
+    return kolvanelz::test::guarded_output(input.size(), fill);
 }
 
 Packed reference_pack(const Bytes& input, uint8_t method, uint8_t fill) {
@@ -153,13 +148,13 @@ TEST_P(PackBlockExamples, ExactBytes) {
             SCOPED_TRACE(std::string(p.name) + " fill " + std::to_string(fill));
             const Packed got = p.pack(c.input, c.method, fill);
             EXPECT_EQ(got.length, static_cast<int32_t>(c.block.size()));
-            EXPECT_EQ(codec_test::hex(got.buffer.data(), c.block.size()), codec_test::hex(c.block));
+            EXPECT_EQ(kolvanelz::test::hex(got.buffer.data(), c.block.size()), kolvanelz::test::hex(c.block));
             expect_nothing_past(got, fill);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, PackBlockExamples, ::testing::ValuesIn(pack_cases()), codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Examples, PackBlockExamples, ::testing::ValuesIn(pack_cases()), kolvanelz::test::ParamName());
 
 // ---- compress_exhaustive on the packing examples ---------------------------
 
@@ -180,13 +175,7 @@ Packed tree_compress(const Bytes& input, uint8_t fill) {
 
 using CompressFn = Packed (*)(const Bytes&, uint8_t);
 
-void expect_guard_untouched(const Packed& p, size_t input_size, uint8_t fill) {
-    for (size_t i = bound(input_size); i < p.buffer.size(); ++i) {
-        ASSERT_EQ(p.buffer[i], fill) << "byte " << i << " written past the output bound";
-    }
-}
-
-class CompressExamples : public ::testing::TestWithParam<codec_test::CompressCase> {};
+class CompressExamples : public ::testing::TestWithParam<kolvanelz::test::CompressCase> {};
 
 TEST_P(CompressExamples, LibraryTrialLengths) {
     const auto& c = GetParam();
@@ -204,17 +193,17 @@ TEST_P(CompressExamples, ExhaustiveExactBytesAndPad) {
     for (uint8_t fill : fills) {
         SCOPED_TRACE("fill " + std::to_string(fill));
         const Packed r = exhaustive(c.input, fill);
-        EXPECT_EQ(r.length, static_cast<int32_t>(c.block.size()) + (c.pad == codec_test::no_pad ? 0 : 1));
-        EXPECT_EQ(codec_test::hex(r.buffer.data(), c.block.size()), codec_test::hex(c.block));
-        if (c.pad != codec_test::no_pad) {
-            EXPECT_EQ(r.buffer[c.block.size()], c.pad == codec_test::caller_byte ? fill : c.pad) << "pad byte";
+        EXPECT_EQ(r.length, static_cast<int32_t>(c.block.size()) + (c.pad == kolvanelz::test::no_pad ? 0 : 1));
+        EXPECT_EQ(kolvanelz::test::hex(r.buffer.data(), c.block.size()), kolvanelz::test::hex(c.block));
+        if (c.pad != kolvanelz::test::no_pad) {
+            EXPECT_EQ(r.buffer[c.block.size()], c.pad == kolvanelz::test::caller_byte ? fill : c.pad) << "pad byte";
         }
         expect_guard_untouched(r, c.input.size(), fill);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, CompressExamples, ::testing::ValuesIn(codec_test::compress_cases()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Examples, CompressExamples, ::testing::ValuesIn(kolvanelz::test::compress_cases()),
+                         kolvanelz::test::ParamName());
 
 TEST(CompressExhaustiveRefusedLength, ReturnsZeroAndWritesNothing) {
     const Bytes input(100000, 0x41);
@@ -222,7 +211,7 @@ TEST(CompressExhaustiveRefusedLength, ReturnsZeroAndWritesNothing) {
         SCOPED_TRACE("length " + std::to_string(length));
         Bytes out(4096, 0xC3);
         EXPECT_EQ(kolvanelz::compress_exhaustive(input.data(), out.data(), length), 0);
-        EXPECT_EQ(codec_test::first_difference(out.data(), Bytes(4096, 0xC3).data(), out.size()), -1);
+        EXPECT_EQ(kolvanelz::test::first_difference(out.data(), Bytes(4096, 0xC3).data(), out.size()), -1);
     }
 }
 
@@ -237,7 +226,7 @@ constexpr uint8_t pack_methods[] = {0x31, 0x32, 0x33, 0x00, 0xFF};
     if (got.length != want.length)
         return ::testing::AssertionFailure() << "length " << got.length << ", the reference " << want.length;
     const int64_t diff =
-        codec_test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
+        kolvanelz::test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
     if (diff >= 0)
         return ::testing::AssertionFailure() << "first different byte at offset " << diff << " of " << want.length
                                              << ": " << int{got.buffer[static_cast<size_t>(diff)]} << ", the reference "
@@ -267,50 +256,50 @@ void expect_compress_agrees(const Bytes& input, CompressFn compress,
         const Packed got = compress(input, fill);
         ASSERT_EQ(got.length, want.length);
         const int64_t diff =
-            codec_test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
+            kolvanelz::test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
         EXPECT_EQ(diff, -1) << "first different byte at offset " << diff << " of " << want.length;
         expect_guard_untouched(got, input.size(), fill);
     }
 }
 
-class PackGenerated : public ::testing::TestWithParam<codec_test::Family> {};
+class PackGenerated : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
 TEST_P(PackGenerated, PackBlockSameAsReference) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_packer_agrees(input.data, library_packers[0]);
     }
 }
 
 TEST_P(PackGenerated, PackBlockFromMatchesSameAsReference) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_packer_agrees(input.data, library_packers[1]);
     }
 }
 
 TEST_P(PackGenerated, CompressExhaustiveSameAsReference) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_compress_agrees(input.data, &exhaustive);
     }
 }
 
 TEST_P(PackGenerated, CompressWithTreeOnlySameAsReference) {
-    for (const codec_test::Input& input : GetParam().inputs) {
+    for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
         expect_compress_agrees(input.data, &tree_compress);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, PackGenerated, ::testing::ValuesIn(codec_test::generated_families()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Families, PackGenerated, ::testing::ValuesIn(kolvanelz::test::generated_families()),
+                         kolvanelz::test::ParamName());
 
 // 64 KiB: the table packer on an input that the reference packs in a
 // fraction of a second; everything else with KOLVANELZ_LONG_TESTS.
 TEST(PackLarge, FromMatchesPeriodicSameAsReference) {
-    codec_test::Rng rng(codec_test::rng_state);
-    const Bytes input = codec_test::periodic_with_changes(rng, 1000, 2999);
+    kolvanelz::test::Rng rng(kolvanelz::test::rng_state);
+    const Bytes input = kolvanelz::test::periodic_with_changes(rng, 1000, 2999);
     for (uint8_t method : {uint8_t{0x31}, uint8_t{0x32}}) {
         EXPECT_TRUE(same_pack(table_pack(input, method, 0xA5), reference_pack(input, method, 0xA5), 0xA5))
             << method_name(method);
@@ -318,7 +307,7 @@ TEST(PackLarge, FromMatchesPeriodicSameAsReference) {
     expect_compress_agrees(input, &tree_compress, {0xA5});
 }
 
-class PackLargeLong : public ::testing::TestWithParam<codec_test::Input> {};
+class PackLargeLong : public ::testing::TestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(PackLargeLong, PackBlockFromMatchesSameAsReference) {
     expect_packer_agrees(GetParam().data, library_packers[1]);
@@ -334,7 +323,7 @@ TEST_P(PackLargeLong, CompressWithTreeOnlySameAsReference) {
 
 // No inputs, and so no tests, without KOLVANELZ_LONG_TESTS.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PackLargeLong);
-INSTANTIATE_TEST_SUITE_P(Inputs, PackLargeLong, ::testing::ValuesIn(codec_test::long_run_inputs()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, PackLargeLong, ::testing::ValuesIn(kolvanelz::test::long_run_inputs()),
+                         kolvanelz::test::ParamName());
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "block_format.hpp"
 #include "decoder_agreement.hpp"
+#include "input_families.hpp"
 #include "kolvanelz.h"
-#include "test_inputs.hpp"
 
 namespace kolvanelz::test {
 namespace {
@@ -177,9 +177,9 @@ TEST(BoundedAgreement, PackedBlocks) {
     Rng rng(0x2024u);
     const int trials = long_tests() ? 400 : 40;
     for (int trial = 0; trial < trials; ++trial) {
-        const auto size = static_cast<int32_t>(rng() % 3000);
+        const auto size = static_cast<int32_t>(rng.below(3000));
         const int alphabet = std::initializer_list<int>{1, 2, 3, 16, 256}.begin()[trial % 5];
-        const Bytes input = trial % 2 == 0 ? random_letters(rng, size, alphabet) : self_copies(rng, size, alphabet);
+        const Bytes input = trial % 2 == 0 ? random_letters(rng, size, alphabet) : short_copies(rng, size, alphabet);
         for (const bool optimal : {false, true}) {
             SCOPED_TRACE((optimal ? "optimal, " : "greedy, ") + std::to_string(size) + " bytes");
             Bytes block(static_cast<size_t>(kolvanelz_compress_bound(size)));

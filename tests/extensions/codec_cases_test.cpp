@@ -5,15 +5,15 @@
 
 #include "compress_cases.hpp"
 #include "decoder_agreement.hpp"
+#include "input_families.hpp"
 #include "kolvanelz.h"
 #include "optimal_block_check.hpp"
-#include "test_support.hpp"
 
 namespace kolvanelz::test {
 namespace {
 
 TEST(CodecCases, PackingExamplesAgreeBounded) {
-    for (const codec_test::CompressCase& c : codec_test::compress_cases()) {
+    for (const kolvanelz::test::CompressCase& c : kolvanelz::test::compress_cases()) {
         SCOPED_TRACE(c.name);
         expect_bounded_agrees(c.block);
         const Bytes optimal = pack_optimal_and_check(c.input);
@@ -21,7 +21,7 @@ TEST(CodecCases, PackingExamplesAgreeBounded) {
     }
 }
 
-class CodecInputs : public ::testing::TestWithParam<codec_test::Input> {};
+class CodecInputs : public ::testing::TestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(CodecInputs, BothPackersBlocksAgreeBounded) {
     const Bytes& input = GetParam().data;
@@ -36,8 +36,8 @@ TEST_P(CodecInputs, BothPackersBlocksAgreeBounded) {
     expect_bounded_agrees(pack_optimal_and_check(input));
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, CodecInputs, ::testing::ValuesIn(codec_test::generated_inputs()),
-                         codec_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Generated, CodecInputs, ::testing::ValuesIn(kolvanelz::test::generated_inputs()),
+                         kolvanelz::test::ParamName());
 
 }  // namespace
 }  // namespace kolvanelz::test

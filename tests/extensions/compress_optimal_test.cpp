@@ -9,10 +9,10 @@
 
 #include "block_format.hpp"
 #include "decoder_agreement.hpp"
+#include "input_families.hpp"
 #include "kolvanelz.h"
 #include "optimal_block_check.hpp"
 #include "reference_parse.hpp"
-#include "test_inputs.hpp"
 
 namespace kolvanelz::test {
 namespace {
@@ -131,7 +131,7 @@ TEST(CompressOptimal, RoundTripsLargeAndRealInputs) {
         {"random bytes", random_letters(rng, full, 256)},
         {"one byte repeated", Bytes(static_cast<size_t>(full), 0x00)},
         {"two letters", random_letters(rng, full, 2)},
-        {"copies", self_copies(rng, full, 256)},
+        {"copies", short_copies(rng, full, 256)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,7 @@
 // compressed_size() on a well-formed block, and refuse it one byte short.
 #pragma once
 
-#include "test_inputs.hpp"
+#include "input_families.hpp"
 
 namespace kolvanelz::test {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "block_format.hpp"
+#include "input_families.hpp"
 #include "kolvanelz.h"
-#include "test_inputs.hpp"
 
 namespace kolvanelz::test {
 namespace {
@@ -80,15 +80,15 @@ TEST_F(GuardPage, RandomBytes) {
     Rng rng(0xB10Cu);
     const int trials = long_tests() ? 200000 : 4000;
     for (int trial = 0; trial < trials; ++trial) {
-        Bytes block = random_letters(rng, static_cast<int32_t>(rng() % 400), 256);
+        Bytes block = random_letters(rng, static_cast<int32_t>(rng.below(400)), 256);
         if (block.size() >= format::header_size) {
             const uint8_t methods[] = {format::method_short, format::method_long, block[format::method_offset]};
-            block[format::method_offset] = methods[rng() % 3];
-            if (rng() % 2 == 0) block[format::size_high_offset] = static_cast<uint8_t>(rng() % 2);  // small sizes
+            block[format::method_offset] = methods[rng.below(3)];
+            if (rng.below(2) == 0) block[format::size_high_offset] = static_cast<uint8_t>(rng.below(2));  // small sizes
         }
         const int32_t size = block.size() >= format::header_size ? format::unpacked_size(block.data()) : 0;
-        const int32_t capacities[] = {0, static_cast<int32_t>(rng() % 600), size, size + format::max_overshoot_long};
-        run_guarded(block, capacities[rng() % 4]);
+        const int32_t capacities[] = {0, static_cast<int32_t>(rng.below(600)), size, size + format::max_overshoot_long};
+        run_guarded(block, capacities[rng.below(4)]);
         if (HasFailure()) return;
     }
 }
@@ -97,9 +97,9 @@ TEST_F(GuardPage, MutatedPackedBlocks) {
     Rng rng(0xF11Fu);
     const int trials = long_tests() ? 20000 : 600;
     for (int trial = 0; trial < trials; ++trial) {
-        const auto size = static_cast<int32_t>(rng() % 1500);
+        const auto size = static_cast<int32_t>(rng.below(1500));
         const int alphabet = (trial % 3 == 0) ? 2 : 256;
-        const Bytes input = trial % 2 == 0 ? self_copies(rng, size, alphabet) : random_letters(rng, size, alphabet);
+        const Bytes input = trial % 2 == 0 ? short_copies(rng, size, alphabet) : random_letters(rng, size, alphabet);
         Bytes block(static_cast<size_t>(kolvanelz_compress_bound(size)));
         const int32_t packed = trial % 4 == 0 ? compress(input.data(), block.data(), size)
                                               : kolvanelz_compress_optimal(input.data(), block.data(), size);
@@ -109,18 +109,18 @@ TEST_F(GuardPage, MutatedPackedBlocks) {
         // Untouched, with the exact buffers: the whole input comes out.
         ASSERT_EQ(run_guarded(block, size), size);
 
-        switch (rng() % 4) {
+        switch (rng.below(4)) {
             case 0:  // cut anywhere, header included
-                block.resize(rng() % (block.size() + 1));
+                block.resize(rng.below(static_cast<uint32_t>(block.size() + 1)));
                 break;
             case 1:  // a few bytes changed anywhere
-                for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips) {
-                    block[rng() % block.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+                for (int flips = 1 + static_cast<int>(rng.below(3)); flips > 0; --flips) {
+                    block[rng.below(static_cast<uint32_t>(block.size()))] ^= static_cast<uint8_t>(1 + rng.below(255));
                 }
                 break;
             case 2:  // a larger unpacked size than the tokens produce
-                block[format::size_low_offset] = static_cast<uint8_t>(rng());
-                block[format::size_high_offset] = static_cast<uint8_t>(rng());
+                block[format::size_low_offset] = rng.byte();
+                block[format::size_high_offset] = rng.byte();
                 break;
             default:  // stored <-> token method
                 block[format::method_offset] =
@@ -128,7 +128,7 @@ TEST_F(GuardPage, MutatedPackedBlocks) {
                 break;
         }
         const int32_t capacity =
-            rng() % 2 == 0 ? size : static_cast<int32_t>(rng() % static_cast<uint32_t>(size + 200));
+            rng.below(2) == 0 ? size : static_cast<int32_t>(rng.below(static_cast<uint32_t>(size + 200)));
         run_guarded(block, capacity);
         if (HasFailure()) return;
     }

@@ -1,7 +1,7 @@
 // The checks that hold for every block kolvanelz_compress_optimal() writes.
 #pragma once
 
-#include "test_inputs.hpp"
+#include "input_families.hpp"
 
 namespace kolvanelz::test {
 

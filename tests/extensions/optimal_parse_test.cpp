@@ -6,10 +6,10 @@
 #include <string>
 
 #include "block_format.hpp"
+#include "input_families.hpp"
 #include "kolvanelz.h"
 #include "optimal_parse.hpp"
 #include "reference_parse.hpp"
-#include "test_inputs.hpp"
 
 namespace kolvanelz::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "input_families.hpp"
 #include "kolvanelz.h"
-#include "test_inputs.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ namespace {
 
 TEST(CompressOptimalOutOfMemory, EachFailedAllocationGivesZeroAndWritesNothing) {
     Rng rng(5);
-    const Bytes input = self_copies(rng, 5000, 4);
+    const Bytes input = short_copies(rng, 5000, 4);
     const auto n = static_cast<int32_t>(input.size());
     constexpr uint8_t untouched = 0xEE;
     int failures = 0;

@@ -1,8 +1,9 @@
 // Whether the heavy sweeps run: -DKOLVANELZ_LONG_TESTS=ON defines
-// KOLVANELZ_LONG_TESTS for the test programs.
+// KOLVANELZ_LONG_TESTS for the test support library and everything that
+// links it.
 #pragma once
 
-namespace kolvanelz_tests {
+namespace kolvanelz::test {
 
 constexpr bool long_tests() {
 #ifdef KOLVANELZ_LONG_TESTS
@@ -12,4 +13,4 @@ constexpr bool long_tests() {
 #endif
 }
 
-}  // namespace kolvanelz_tests
+}  // namespace kolvanelz::test
