@@ -1,5 +1,7 @@
 // The benchmark's 64 KiB inputs: real machine code and text from files on the
-// machine, tile graphics of the kind ROMs hold, and three synthetic extremes.
+// machine, three synthetic extremes, and generated data of the kinds ROMs
+// hold: tile graphics, a sprite sheet that packs very small, a chunk repeated
+// with sparse edits, a tilemap.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,16 @@
-// Speed of the packers and the decoder on 64 KiB inputs, next to zlib.
+// Speed of the packers and the decoder on 64 KiB inputs, next to zlib, as a
+// program that links the shared library sees them: every call goes through
+// the library's exported functions, with the C library's allocator as it
+// comes, one call after another as a user's loop makes them.
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/bench/codec_bench --benchmark_min_time=0.5
-// The exhaustive packers (the library's fallback, which starts each scan at
-// the window's edge, and the tests' plain reference, which scans from the
-// first byte) take seconds an input; leave them out with
-//   --benchmark_filter='-exhaustive|reference'
+// Each packer reports `packed` (its result in bytes) and `faults` (minor page
+// faults per call: fresh memory the kernel had to hand out). The plain
+// reference packer takes seconds an input; leave it out with
+//   --benchmark_filter=-reference
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +20,7 @@
 #include <vector>
 
 #include "bench_inputs.hpp"
-#include "compress.hpp"
+#define KOLVANELZ_NO_SHORT_NAMES  // zlib, linked here too, exports a compress of its own
 #include "kolvanelz.h"
 #include "reference.hpp"
 #include "zlib_yardstick.hpp"
@@ -43,10 +47,21 @@ class PageAlignedBytes {
     std::unique_ptr<uint8_t, Free> data_;
 };
 
+int32_t length_of(const Bytes& input) {
+    return static_cast<int32_t>(input.size());
+}
+
 Bytes kolvanelz_block(const Bytes& input) {
-    Bytes out(static_cast<std::size_t>(kolvanelz_compress_bound(static_cast<int32_t>(input.size()))));
-    out.resize(static_cast<std::size_t>(compress(input.data(), out.data(), static_cast<int32_t>(input.size()))));
+    Bytes out(static_cast<std::size_t>(kolvanelz_compress_bound(length_of(input))));
+    out.resize(static_cast<std::size_t>(kolvanelz_compress(input.data(), out.data(), length_of(input))));
     return out;
+}
+
+// Minor page faults of this process so far.
+double minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
 }
 
 void report(benchmark::State& state, const Bytes& input, std::size_t packed) {
@@ -60,32 +75,57 @@ using Packer = std::function<std::size_t(const Bytes&, Bytes&)>;
 void register_packer(const std::string& name, const bench::Input& input, const Packer& packer, bool once) {
     auto* b =
         benchmark::RegisterBenchmark((name + "/" + input.name).c_str(), [&input, packer](benchmark::State& state) {
-            Bytes out(input.bytes.size() * 2 + 1024);
+            // As large as the packers need, and zlib no more (its bound for
+            // 64 KiB is a few dozen bytes larger).
+            Bytes out(static_cast<std::size_t>(kolvanelz_compress_bound(length_of(input.bytes))) + 64);
             std::size_t packed = 0;
+            const double faults_before = minor_faults();
             for (auto _ : state) {
                 packed = packer(input.bytes, out);
                 benchmark::DoNotOptimize(out.data());
             }
+            state.counters["faults"] =
+                benchmark::Counter(minor_faults() - faults_before, benchmark::Counter::kAvgIterations);
             report(state, input.bytes, packed);
         });
     b->Unit(benchmark::kMillisecond);
     if (once) b->Iterations(1);
 }
 
+// One compressor object for all the calls of a benchmark.
+struct CompressorDeleter {
+    void operator()(kolvanelz_compressor* c) const { kolvanelz_free_compressor(c); }
+};
+using Compressor = std::shared_ptr<kolvanelz_compressor>;
+
 void register_all(const std::vector<bench::Input>& inputs) {
-    const auto length = [](const Bytes& in) { return static_cast<int32_t>(in.size()); };
     for (const bench::Input& input : inputs) {
         if (input.bytes.empty()) continue;  // its source file is not on this machine
         register_packer(
             "compress", input,
-            [&](const Bytes& in, Bytes& out) {
-                return static_cast<std::size_t>(compress(in.data(), out.data(), length(in)));
+            [](const Bytes& in, Bytes& out) {
+                return static_cast<std::size_t>(kolvanelz_compress(in.data(), out.data(), length_of(in)));
+            },
+            false);
+        const Compressor compressor(kolvanelz_alloc_compressor(), CompressorDeleter{});
+        register_packer(
+            "compressor", input,
+            [compressor](const Bytes& in, Bytes& out) {
+                return static_cast<std::size_t>(
+                    kolvanelz_compressor_compress(compressor.get(), in.data(), out.data(), length_of(in)));
             },
             false);
         register_packer(
             "compress_optimal", input,
-            [&](const Bytes& in, Bytes& out) {
-                return static_cast<std::size_t>(kolvanelz_compress_optimal(in.data(), out.data(), length(in)));
+            [](const Bytes& in, Bytes& out) {
+                return static_cast<std::size_t>(kolvanelz_compress_optimal(in.data(), out.data(), length_of(in)));
+            },
+            false);
+        register_packer(
+            "compressor_optimal", input,
+            [compressor](const Bytes& in, Bytes& out) {
+                return static_cast<std::size_t>(
+                    kolvanelz_compressor_compress_optimal(compressor.get(), in.data(), out.data(), length_of(in)));
             },
             false);
         for (const int level : {6, 9}) {
@@ -94,15 +134,9 @@ void register_all(const std::vector<bench::Input>& inputs) {
                 [level](const Bytes& in, Bytes& out) { return bench::zlib_deflate(in, out, level); }, false);
         }
         register_packer(
-            "compress_exhaustive", input,
-            [&](const Bytes& in, Bytes& out) {
-                return static_cast<std::size_t>(kolvanelz::compress_exhaustive(in.data(), out.data(), length(in)));
-            },
-            true);
-        register_packer(
             "compress_reference", input,
-            [&](const Bytes& in, Bytes& out) {
-                return static_cast<std::size_t>(reference::compress(in.data(), out.data(), length(in)));
+            [](const Bytes& in, Bytes& out) {
+                return static_cast<std::size_t>(reference::compress(in.data(), out.data(), length_of(in)));
             },
             true);
 
@@ -115,13 +149,13 @@ void register_all(const std::vector<bench::Input>& inputs) {
             PageAlignedBytes packed(block);
             PageAlignedBytes out(input.bytes.size() + 256);
             for (auto _ : state) {
-                benchmark::DoNotOptimize(decompress(packed.data(), out.data()));
+                benchmark::DoNotOptimize(kolvanelz_decompress(packed.data(), out.data()));
                 benchmark::ClobberMemory();
             }
             report(state, input.bytes, block.size());
         })->Unit(benchmark::kMicrosecond);
 
-        Bytes deflated(input.bytes.size() * 2 + 1024);
+        Bytes deflated(static_cast<std::size_t>(kolvanelz_compress_bound(length_of(input.bytes))) + 64);
         deflated.resize(bench::zlib_deflate(input.bytes, deflated, 6));
         benchmark::RegisterBenchmark(("zlib_inflate/" + input.name).c_str(), [&input,
                                                                               deflated](benchmark::State& state) {

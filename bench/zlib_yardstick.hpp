@@ -8,7 +8,7 @@
 namespace bench {
 
 // Deflates `input` at `level` into `output` (sized by the caller, at least
-// twice the input); returns the packed length.
+// zlib's compressBound of the input); returns the packed length.
 std::size_t zlib_deflate(const std::vector<uint8_t>& input, std::vector<uint8_t>& output, int level);
 
 // Inflates what zlib_deflate wrote into `output`, sized for the input.
