@@ -11,9 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include "binary_tree_finder.hpp"
 #include "block_format.hpp"
+#include "chain_search.hpp"
 #include "kolvanelz.h"
-#include "match_chains.hpp"
 #include "pack_block.hpp"
 
 namespace kolvanelz {

@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
+#include "binary_tree_finder.hpp"
 #include "block_format.hpp"
 #include "kolvanelz.h"
-#include "match_search.hpp"
 #include "optimal_parse.hpp"
 
 namespace {

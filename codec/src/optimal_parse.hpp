@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "match_search.hpp"
+#include "match.hpp"
 
 namespace kolvanelz {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "block_format.hpp"
+#include "exhaustive_search.hpp"
 #include "greedy_parse.hpp"
 
 namespace kolvanelz {
@@ -55,7 +56,7 @@ int32_t pack_stored(const uint8_t* input, uint8_t* output, int32_t length, uint8
 auto table_search(const Match* matches, int min_match) {
     return [matches, min_match](int32_t position, Match& match) {
         match = matches[position];
-        return match.length >= min_match;
+        return answer_for(match.length, min_match);
     };
 }
 
@@ -67,7 +68,7 @@ int32_t pack_block(const uint8_t* input, uint8_t* output, int32_t length, uint8_
         int32_t source = 0;
         const bool found = find_match(input, position, length, &match.length, &source, method) != 0;
         match.source = static_cast<uint16_t>(source);
-        return found;
+        return found ? SearchAnswer::match : SearchAnswer::no_match;
     });
 }
 

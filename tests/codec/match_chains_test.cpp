@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "binary_tree_finder.hpp"
+#include "chain_search.hpp"
 #include "greedy_parse.hpp"
 #include "input_families.hpp"
-#include "match_chains.hpp"
-#include "match_search.hpp"
 #include "pack_block.hpp"
 
 namespace {
@@ -40,7 +40,7 @@ std::vector<int32_t> searched_positions(int32_t length, const std::vector<Match>
         [&](int32_t position, Match& match) {
             if (positions.empty() || positions.back() != position) positions.push_back(position);
             match = table[static_cast<size_t>(position)];
-            return match.length >= min_match;
+            return kolvanelz::answer_for(match.length, min_match);
         },
         [](int32_t, int32_t) {}, [](int32_t, const Match&) {});
     return positions;

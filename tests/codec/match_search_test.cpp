@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "binary_tree_finder.hpp"
+#include "exhaustive_search.hpp"
 #include "input_families.hpp"
-#include "match_search.hpp"
 #include "reference.hpp"
 
 namespace {

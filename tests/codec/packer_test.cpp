@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "binary_tree_finder.hpp"
 #include "compress.hpp"
 #include "compress_cases.hpp"
 #include "guarded_output.hpp"
 #include "input_families.hpp"
-#include "match_search.hpp"
 #include "pack_block.hpp"
 #include "reference.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "block_format.hpp"
-#include "match_search.hpp"
+#include "match.hpp"
 
 namespace kolvanelz::test {
 

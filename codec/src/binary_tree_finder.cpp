@@ -1,6 +1,23 @@
-// The exhaustive match search, and the binary-tree match finder that gives
-// the same answers at every position without scanning everything.
-#include "match_search.hpp"
+// The binary-tree match finder, after the binary trees of LZ77 packers.
+//
+// Earlier positions are kept in binary search trees ordered by their
+// strings (the bytes from a position on), one tree per hash of the first
+// three bytes (every match is at least three long), each tree a heap by
+// position: the newest position is the root, every child older than its
+// parent. Each position is searched and inserted in one descent: inserting
+// position p at the root splits the old tree along the search path for p's
+// string, and that path passes through the newest position of every group of
+// candidates that share a prefix with p of some length. So the longest match
+// on the path is the longest match overall, and the first position on the
+// path to reach it is the nearest one. The descent stops at the window's
+// edge (everything below is older still) and at the nice length: when a
+// candidate agrees with p on every byte that can ever be compared (the
+// method's longest match, or all bytes up to the end), p replaces it, since
+// every later search sees the two as equal and p is nearer.
+//
+// Comparisons skip over runs of one byte in one step, with the length of the
+// run at every position counted beforehand.
+#include "binary_tree_finder.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -8,41 +25,18 @@
 
 #include "block_format.hpp"
 #include "common_prefix.hpp"
+#include "match_hash.hpp"
 
 namespace kolvanelz {
-
-int32_t find_match(const uint8_t* input, int32_t position, int32_t end, uint16_t* match_length, int32_t* match_source,
-                   uint8_t method) {
-    *match_length = 1;
-    *match_source = 0;
-    if (position <= 0 || position >= end) return 0;
-
-    const format::MethodLimits& limits = format::limits_for(method);
-    const int32_t window = format::greedy_window(limits);
-    const int32_t longest = std::min(limits.max_match, end - position);
-    // Candidates farther back than the window never count, so the scan may
-    // start at the window's edge instead of at index 0.
-    for (int32_t candidate = std::max(0, position - window); candidate < position; ++candidate) {
-        if (input[candidate] != input[position]) continue;
-        int32_t k = 0;
-        while (k < longest && input[position + k] == input[candidate + k]) ++k;
-        // "At least": a later (nearer) candidate of equal length wins.
-        if (k >= *match_length && k >= limits.min_match) {
-            *match_length = static_cast<uint16_t>(k);
-            *match_source = candidate;
-        }
-    }
-    return *match_length >= limits.min_match ? 1 : 0;
-}
 
 namespace {
 
 constexpr int32_t no_position = -1;
 
-// How many bytes the stretches at `a` and `b` of the input share, counting
+// How many bytes the strings at `a` and `b` of the input share, counting
 // on from `common` and stopping at `limit`: eight bytes a step, and a whole
 // run of one byte a step. `runs[i]` is the length of the run of equal bytes
-// that starts at i; where both stretches are in runs of the same byte, they
+// that starts at i; where both strings are in runs of the same byte, they
 // agree up to the end of the shorter run and differ right after it unless
 // both runs end at the same place.
 inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t a, int32_t b, int32_t common,
@@ -67,23 +61,12 @@ inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t
     return std::min(common, limit);
 }
 
-// Earlier positions are kept in binary search trees ordered by the bytes
-// that follow them, one tree per hash of the first three bytes (every match is
-// at least three long), each tree a heap by
-// position: the newest position is the root, every child older than its
-// parent. Inserting position p at the root splits the old tree along the
-// search path for p's bytes, and that path passes through the newest
-// position of every group of candidates that share a prefix with p of some
-// length. So the longest match on the path is the longest match overall,
-// and the first position on the path to reach it is the nearest one.
-//
-// When a candidate agrees with p on every byte that can ever be compared
-// (the longest match, or all bytes up to the end), p replaces it: every
-// later search sees the two as equal, and p is nearer.
+// The trees of every hash: their roots, the two children of every position
+// (-1 for none), and the length of the run of one byte at every position.
 class MatchTree {
   public:
     MatchTree(const uint8_t* input, int32_t length)
-        : roots_(1u << 16, no_position),
+        : roots_(size_t{1} << tree_hash_bits, no_position),
           children_(2 * static_cast<size_t>(length), no_position),
           runs_(static_cast<size_t>(length)) {
         // Runs are cut at the 16-bit limit; the cut one still ends in a byte
@@ -102,9 +85,7 @@ class MatchTree {
         if (limit < format::short_window.min_match) return;  // no match can start here, nor later
 
         const uint8_t* current = input + position;
-        const uint32_t first3 =
-            static_cast<uint32_t>(current[0]) << 16 | static_cast<uint32_t>(current[1]) << 8 | current[2];
-        int32_t& root = roots_[(first3 * 2654435761u) >> 16];
+        int32_t& root = roots_[three_byte_hash(current)];
         int32_t candidate = root;
         root = position;
 

@@ -1,11 +1,11 @@
-// Hash chains for the greedy packer: the exhaustive search's answers, found
-// only at the positions the packer looks at.
+// The chain search: the greedy packer's matches from hash chains, found only
+// at the positions the packer looks at.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "match_search.hpp"
+#include "match.hpp"
 
 namespace kolvanelz {
 
@@ -21,13 +21,11 @@ struct GreedyBlockSizes {
 // finds there (Match{} where it finds none); other entries are left as they
 // are. Each table holds `length` entries. Returns the sizes of both blocks.
 //
-// Each search walks a hash chain of earlier positions whose first bytes
-// agree, nearest first, and switches to the sparsest chain that any longer
-// match must also be on. That is quick on most data but not bounded: on
-// data with very few distinct byte patterns the walks can grow long. The
-// walks of each method stop after `step_budget` steps (chain entries visited),
-// and the function returns nothing; the tables then hold partial results, and
-// the caller should use the binary-tree finder instead.
+// The search is quick on most data but not bounded: on data with very few
+// distinct byte patterns the walks can grow long. The searches of each
+// method stop after `step_budget` steps (chain entries visited), and the
+// function returns nothing; the tables then hold partial results, and the
+// caller should use the binary-tree finder instead.
 //
 // Allocates up to 17 bytes per input byte (two for each chain it builds, one
 // for the marks of positions worth a search) plus up to 512 KiB while it

@@ -1,0 +1,28 @@
+// The binary-tree match finder: every position's longest match, for both
+// methods at once, in a few steps a position whatever the data.
+#pragma once
+
+#include <cstdint>
+
+#include "match.hpp"
+
+namespace kolvanelz {
+
+// Windows of one run of the finder: a candidate at distance d counts for a
+// method while d <= the window given here.
+struct SearchWindows {
+    int32_t short_window;  // method '1'
+    int32_t long_window;   // method '2'
+};
+
+// For every position of input[0, length), with length at most 65536, the
+// longest match of each method within its window, the nearest of equally
+// long ones. Results are exactly those of find_match when the windows are
+// the greedy windows. `short_matches` and `long_matches` each hold `length`
+// entries. Allocates its workspace (about 12 bytes per input byte) and
+// releases it before returning; throws std::bad_alloc when that fails,
+// having written nothing.
+void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
+                      Match* long_matches);
+
+}  // namespace kolvanelz

@@ -1,0 +1,415 @@
+// The chain search: the longest match at a position within the method's
+// window (the nearest of equally long ones), by walking hash chains.
+//
+// A walk follows one chain nearest first and compares each candidate with
+// the string at the position. Once it holds a match of `best` bytes, any
+// longer match agrees with the position on every key inside those bytes, so
+// it lies on each of their chains: the walk jumps to the one whose next
+// entry is farthest back, the sparsest there. Candidates are only taken when strictly longer, so the first
+// (nearest) of a length is kept. A walk ends at the window's edge, or when
+// it reaches its nice length: the longest match that can exist there, the
+// method's longest match cut at the end of the input, or less where a run
+// of one byte shows that no longer match exists.
+//
+// A search runs in phases, each a function below, each either answering or
+// handing on to the next:
+// 1. inside a run of one byte, the byte before is the answer, no chain used;
+// 2. at the start of a run, only the chain of the key that ends one byte
+//    past the run can hold a longer match; without one, the nice length
+//    drops to the run;
+// 3. the first chain (of the method's shortest match) gives the nearest
+//    candidate, or none within the window, which answers "no match";
+// 4. on data of a small alphabet, the chain of a key one byte shorter than
+//    the last match is probed first: matches there are long and alike;
+// 5. the walk from the nearest candidate on the first chain.
+//
+// Every chain entry visited is a step; the steps of a method's searches are
+// counted against a budget. A walk that runs out of steps stops at once, and
+// so does every later one: the search then returns false and the whole fill
+// gives up, leaving the input to the binary-tree finder.
+#include "chain_search.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "block_format.hpp"
+#include "common_prefix.hpp"
+#include "greedy_parse.hpp"
+#include "hash_chains.hpp"
+#include "pack_block.hpp"
+
+namespace kolvanelz {
+
+namespace {
+
+// The search of one method over the chains, with the greedy window, for
+// data of a small alphabet or other data.
+template <bool small_alphabet>
+class ChainSearch {
+  public:
+    ChainSearch(ChainSet& chains, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                int64_t step_budget)
+        : chains_(chains),
+          input_(input),
+          length_(length),
+          limits_(limits),
+          window_(format::greedy_window(limits)),
+          first_index_(limits.min_match == chains.key_length(0) ? 0 : 1),
+          steps_left_(step_budget) {}
+
+    // Writes to `result` the longest match at `position` within the window,
+    // the nearest of equally long ones; Match{} when it is shorter than the
+    // method allows. False when the step budget ran out (`result` is then
+    // of no use).
+    bool search(int32_t position, Match& result) {
+        Match answer{};
+        const int32_t limit = std::min(limits_.max_match, length_ - position);
+        if (position <= 0 || limit < limits_.min_match) {
+            result = answer;
+            return true;
+        }
+        int32_t nice_length = limit;
+        int32_t nearest = 0;
+        // Each phase returns true once it has answered.
+        if (!inside_run(position, limit, answer) && !across_run(position, limit, nice_length, answer) &&
+            !nearest_candidate(position, nearest, answer) &&
+            !(small_alphabet && probe_long_keys(position, nice_length, answer))) {
+            walk_first_chain(position, nice_length, nearest, answer);
+        }
+        result = answer;
+        return steps_left_ >= 0;
+    }
+
+    // The first position in [from, until) where a match may start: one whose
+    // first key hashes as an earlier one within the window. Known once the
+    // first chain is built; until then every position may.
+    int32_t may_match(int32_t from, int32_t until) const {
+        if (starts_.empty() || starts_[static_cast<size_t>(from)] != 0) return from;
+        // Eight marks a step.
+        int32_t p = from + 1;
+        for (; p + 8 <= until; p += 8) {
+            uint64_t marks;
+            std::memcpy(&marks, starts_.data() + p, 8);
+            if (marks != 0) return p + first_differing_byte(marks, 0);
+        }
+        while (p < until && starts_[static_cast<size_t>(p)] == 0) ++p;
+        return std::min(p, until);
+    }
+
+  private:
+    // Where a walk goes on: the chain of the key at `offset` from the
+    // position, from its entry `next` (the candidate next - offset).
+    struct Jump {
+        const HashChain* chain;
+        int32_t offset;
+        int32_t next;
+    };
+
+    // The longest match a walk found and its source.
+    struct Walk {
+        int32_t best;
+        int32_t source;
+    };
+
+    // A run of one byte at least this long is worth phase 2.
+    static constexpr int32_t long_run = 8;
+    // A jump weighs the keys at this many offsets inside the match.
+    static constexpr int32_t weighed_offsets = 8;
+    // Phase 4 probes keys this much shorter than the last match, and at
+    // most this many keys.
+    static constexpr int32_t probe_margin = 1;
+    static constexpr int probes = 2;
+
+    static Match match_of(const Walk& walk) {
+        return Match{static_cast<uint16_t>(walk.best), static_cast<uint16_t>(walk.source)};
+    }
+
+    // Phase 1: where the byte before repeats as far as a match can reach (in
+    // a run of one byte), it is the nearest candidate at the longest length:
+    // no chain needed, none built on data that is one long run.
+    bool inside_run(int32_t position, int32_t limit, Match& answer) const {
+        const uint8_t* current = input_ + position;
+        if (current[-1] == current[0] && common_prefix(current - 1, current, 1, limit) == limit) {
+            answer = Match{static_cast<uint16_t>(limit), static_cast<uint16_t>(position - 1)};
+            return true;
+        }
+        return false;
+    }
+
+    // Phase 2: at the start of a run of one byte, a match longer than the
+    // run must hold the run's end: only the sparse chain of the key that
+    // ends one byte past the run can hold it. Without one, no match reaches
+    // past the run: the nice length becomes the run, and a match that spans
+    // the longest key inside the run beats any that does not; the chain of
+    // that key (all one byte) finds the nearest at once.
+    bool across_run(int32_t position, int32_t limit, int32_t& nice_length, Match& answer) {
+        const uint8_t* current = input_ + position;
+        if (current[-1] == current[0] || current[1] != current[0]) return false;
+        const int32_t run = 1 + common_prefix(current, current + 1, 0, limit - 1);
+        if (run < long_run || run >= limit) return false;
+
+        const std::size_t past_index = chains_.index_within(run + 1, first_index_);
+        const HashChain& past_chain = chains_.chain(past_index);
+        const int32_t offset = run + 1 - chains_.key_length(past_index);
+        const Walk past_run =
+            walk(position, limit, Walk{run, 0}, Jump{&past_chain, offset, past_chain.previous(position + offset)});
+        if (past_run.best > run) {
+            answer = match_of(past_run);
+            return true;
+        }
+        nice_length = run;
+        const std::size_t inside_index = chains_.index_within(run, first_index_);
+        const HashChain& inside_chain = chains_.chain(inside_index);
+        const int32_t key_length = chains_.key_length(inside_index);
+        const Walk within = walk(position, nice_length, Walk{key_length - 1, 0},
+                                 Jump{&inside_chain, 0, inside_chain.previous(position)});
+        if (within.best >= key_length) {
+            answer = match_of(within);
+            return true;
+        }
+        return false;
+    }
+
+    // Phase 3: the nearest entry of the first chain within the window that
+    // starts with the method's shortest match (hash collisions are passed
+    // over here, before any walk). None answers "no match".
+    bool nearest_candidate(int32_t position, int32_t& nearest, Match& answer) {
+        const HashChain& first = first_chain();
+        const uint8_t* current = input_ + position;
+        const int32_t nearest_allowed = std::max(0, position - window_);
+        nearest = first.previous(position);
+        while (nearest >= nearest_allowed && !starts_alike(input_ + nearest, current)) {
+            if (--steps_left_ < 0) break;
+            nearest = first.previous(nearest);
+        }
+        if (nearest >= nearest_allowed) return false;
+        answer = Match{};
+        return true;
+    }
+
+    // Phase 4, on data of a small alphabet: the matches are long, much alike
+    // in length, and reached in many small steps from the shortest key up.
+    // Where a match as long as a key nearly as long as the last match
+    // exists, it is on that key's sparse chain and the walk from there finds
+    // the longest; where none exists, the matches are shorter than the key,
+    // and the next shorter key is tried once more.
+    bool probe_long_keys(int32_t position, int32_t& nice_length, Match& answer) {
+        int32_t probed_length = std::min(last_length_ - probe_margin, nice_length);
+        for (int probe = 0; probe < probes && probed_length > chains_.key_length(first_index_); ++probe) {
+            const std::size_t index = chains_.index_within(probed_length, first_index_);
+            if (index == first_index_) break;
+            const HashChain& chain = chains_.chain(index);
+            const int32_t key_length = chains_.key_length(index);
+            const Walk probed =
+                walk(position, nice_length, Walk{key_length - 1, 0}, Jump{&chain, 0, chain.previous(position)});
+            if (probed.best >= key_length) {
+                last_length_ = probed.best;
+                answer = match_of(probed);
+                return true;
+            }
+            nice_length = key_length - 1;
+            probed_length = key_length - 1;
+        }
+        return false;
+    }
+
+    // Phase 5: the walk from the nearest candidate on the first chain.
+    void walk_first_chain(int32_t position, int32_t nice_length, int32_t nearest, Match& answer) {
+        const Walk found = walk(position, nice_length, Walk{limits_.min_match - 1, 0}, Jump{first_, 0, nearest});
+        last_length_ = found.best;
+        answer = found.best < limits_.min_match ? Match{} : match_of(found);
+    }
+
+    // The chain of the method's shortest keys, and with it the marks of the
+    // positions where a match may start.
+    const HashChain& first_chain() {
+        if (first_ == nullptr) {
+            first_ = &chains_.chain(first_index_);
+            // Data of a small alphabet has a candidate nearly everywhere.
+            if (small_alphabet) return *first_;
+            starts_.resize(static_cast<size_t>(length_) + 8);  // marks past the end stay 0 and stop a scan
+            // Links hold positions plus one, 0 for none: a link above
+            // i - window is a position within the window.
+            const uint16_t* links = first_->links();
+            const int32_t whole_window = std::min(length_, window_);
+            for (int32_t i = 0; i < whole_window; ++i) starts_[static_cast<size_t>(i)] = links[i] != 0;
+            for (int32_t i = whole_window; i < length_; ++i) {
+                starts_[static_cast<size_t>(i)] = int32_t{links[i]} > i - window_;
+            }
+        }
+        return *first_;
+    }
+
+    // The first min_match bytes agree (three or four).
+    bool starts_alike(const uint8_t* a, const uint8_t* b) const {
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && (limits_.min_match < 4 || a[3] == b[3]);
+    }
+
+    // The bytes of the position up to index `best` that a longer match must
+    // agree on: the four ending there (from `best` 3 on), else all of them.
+    struct Tail {
+        int32_t from;
+        uint32_t word;
+        uint32_t mask;
+        bool agrees(const uint8_t* candidate) const {
+            uint32_t other;
+            std::memcpy(&other, candidate + from, 4);  // a candidate has these bytes: it lies before the position
+            return (other & mask) == word;
+        }
+    };
+    // `readable`: bytes of the position that may be read (at least best + 1).
+    static Tail tail_of(const uint8_t* current, int32_t best, int32_t readable) {
+        uint32_t word;
+        if (best >= 3) {
+            std::memcpy(&word, current + best - 3, 4);
+            return Tail{best - 3, word, ~uint32_t{0}};
+        }
+        // Below 3, only the bytes up to `best` (the key may end there).
+        static constexpr uint8_t first_bytes[3][4] = {{0xFF, 0, 0, 0}, {0xFF, 0xFF, 0, 0}, {0xFF, 0xFF, 0xFF, 0}};
+        uint32_t mask;
+        std::memcpy(&mask, first_bytes[best], 4);
+        if (readable >= 4) {
+            std::memcpy(&word, current, 4);
+            return Tail{0, word & mask, mask};
+        }
+        uint8_t bytes[4] = {};
+        std::memcpy(bytes, current, static_cast<size_t>(best) + 1);
+        std::memcpy(&word, bytes, 4);
+        return Tail{0, word, mask};
+    }
+
+    // Walks from `from` for candidates that agree with `position` on more
+    // than `found.best` bytes, up to the nice length, nearest first;
+    // candidates are taken only when strictly longer, so the first of a
+    // length is kept. Walking entries of the chain of the key at `offset`:
+    // the candidate is chained - offset, and the walk ends at the window's
+    // edge (and at -1, which lies below it). A walk that runs out of steps
+    // stops where it is, and so does every later one: the search then
+    // reports it.
+    Walk walk(int32_t position, int32_t nice_length, Walk found, Jump from) {
+        const uint8_t* current = input_ + position;
+        const int32_t nearest_allowed = std::max(0, position - window_);
+        const uint16_t* links = from.chain->links();
+        int32_t offset = from.offset;
+        int32_t lowest_chained = nearest_allowed + offset;
+        // A longer match agrees on the byte after the `best` it must beat and
+        // on the three before: one 4-byte test passes over most candidates
+        // (a byte alone lets every second one through on data of two letters).
+        Tail tail = tail_of(current, found.best, nice_length);
+        int32_t chained = from.next;
+        while (chained >= lowest_chained) {
+            if (--steps_left_ < 0) break;
+            const int32_t candidate = chained - offset;
+            if (tail.agrees(input_ + candidate)) {
+                const int32_t common = common_prefix(input_ + candidate, current, 0, nice_length);
+                if (common > found.best) {
+                    found = Walk{common, candidate};
+                    if (common == nice_length) break;
+                    const Jump jump = farthest_jump(position, candidate, common);
+                    links = jump.chain->links();
+                    offset = jump.offset;
+                    lowest_chained = nearest_allowed + offset;
+                    tail = tail_of(current, common, nice_length);
+                    chained = jump.next;
+                    continue;
+                }
+            }
+            chained = int32_t{links[chained]} - 1;
+        }
+        return found;
+    }
+
+    // The chain that continues farthest back from `candidate`, which shares
+    // `best` bytes with `position`, among chains that every longer match is
+    // on. Only the longest keys are weighed (their chains are the sparsest;
+    // any choice finds the same match). Those inside the `best` bytes that
+    // start among the first few, on the chains through `candidate`; and the
+    // one that ends with the byte after them, which a longer match shares
+    // with `position` but `candidate` does not, on the chain through
+    // `position`. That one is often far sparser (the bytes inside may be a
+    // run, or a common pattern), but its entries nearer than `candidate` are
+    // no use, and passing over them costs more than the walks they could
+    // save: it is taken only when its first entry lies beyond.
+    Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
+        const std::size_t index = chains_.index_within(best, first_index_);
+        const HashChain& chain = chains_.chain(index);
+        const int32_t key_length = chains_.key_length(index);
+        Jump chosen{&chain, 0, chain.previous(candidate)};
+        // Offsets past the first few seldom lead farther back than these do.
+        for (int32_t k = 1; k + key_length <= best && k <= weighed_offsets; ++k) {
+            const int32_t next = chain.previous(candidate + k);
+            if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
+        }
+        const int32_t outer_offset = best + 1 - key_length;
+        const int32_t next = chain.previous(position + outer_offset);
+        if (next < candidate + outer_offset && next - outer_offset < chosen.next - chosen.offset) {
+            chosen = Jump{&chain, outer_offset, next};
+        }
+        return chosen;
+    }
+
+    ChainSet& chains_;
+    const uint8_t* input_;
+    int32_t length_;
+    const format::MethodLimits& limits_;
+    int32_t window_;
+    std::size_t first_index_;
+    int64_t steps_left_;
+    const HashChain* first_ = nullptr;
+    // 1 where a match may start.
+    std::vector<uint8_t> starts_;
+    // The length found by the last search that found candidates.
+    int32_t last_length_ = 0;
+};
+
+// Fills the table of one method; returns the length of its greedy block, or
+// nothing when the step budget was spent.
+template <bool small_alphabet>
+std::optional<int32_t> fill_method_table(ChainSet& chain_set, const uint8_t* input, int32_t length,
+                                         const format::MethodLimits& limits, Match* matches, int64_t step_budget) {
+    ChainSearch<small_alphabet> chains(chain_set, input, length, limits, step_budget);
+    int32_t last_position = -1;
+    TokenStreamSize size(limits);
+    const bool finished = greedy_parse(
+        length,
+        [&](int32_t position, Match& match) {
+            // The look-ahead that stopped at a position asks there again.
+            if (position != last_position) {
+                if (!chains.search(position, matches[position])) return SearchAnswer::stop;
+                last_position = position;
+            }
+            match = matches[position];
+            return answer_for(match.length, limits.min_match);
+        },
+        [&](int32_t, int32_t literals) { size.add_literals(literals); },
+        [&](int32_t, const Match&) { size.add_match(); },
+        [&](int32_t from, int32_t until) {
+            if constexpr (small_alphabet) return from;
+            // The packs read the entries passed over here too.
+            const int32_t next = chains.may_match(from, until);
+            if (next != from) std::fill(matches + from, matches + next, Match{});
+            return next;
+        });
+    if (!finished) return std::nullopt;
+    return size.bytes();
+}
+
+}  // namespace
+
+std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
+                                                    Match* long_matches, int64_t step_budget) {
+    ChainSet chains(input, length);
+    const auto fill = [&](const format::MethodLimits& limits, Match* matches) {
+        return chains.small_alphabet() ? fill_method_table<true>(chains, input, length, limits, matches, step_budget)
+                                       : fill_method_table<false>(chains, input, length, limits, matches, step_budget);
+    };
+    const std::optional<int32_t> long_block = fill(format::long_window, long_matches);
+    if (!long_block) return std::nullopt;
+    const std::optional<int32_t> short_block = fill(format::short_window, short_matches);
+    if (!short_block) return std::nullopt;
+    return GreedyBlockSizes{*short_block, *long_block};
+}
+
+}  // namespace kolvanelz

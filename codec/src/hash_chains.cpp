@@ -1,0 +1,74 @@
+// Building hash chains: one pass over the input with a table of the newest
+// position of every hash, each position linked to the head before it.
+#include "hash_chains.hpp"
+
+#include <span>
+#include <vector>
+
+#include "match_hash.hpp"
+
+namespace kolvanelz {
+
+template <int key_length>
+HashChain HashChain::build(const uint8_t* input, int32_t length) {
+    HashChain chain;
+    chain.links_.reset(new uint16_t[static_cast<size_t>(length)]);  // every entry is written below
+    uint16_t* links = chain.links_.get();
+    const int bits = chain_hash_bits(key_length, length);
+    std::vector<uint16_t> newest(size_t{1} << bits, 0);
+    const auto link = [&](int32_t i, bool whole_word) {
+        uint16_t& head = newest[key_hash<key_length>(input + i, whole_word, bits)];
+        links[i] = head;
+        head = static_cast<uint16_t>(i + 1);
+    };
+    // Where eight bytes can be read at once, then the last few.
+    const int32_t keys = std::max(0, length - key_length + 1);
+    const int32_t word_ends = std::min(keys, std::max(0, length - 7));
+    int32_t i = 0;
+    for (; i < word_ends; ++i) link(i, true);
+    for (; i < keys; ++i) link(i, false);
+    for (; i < length; ++i) links[i] = 0;
+    return chain;
+}
+
+ChainSet::ChainSet(const uint8_t* input, int32_t length) : input_(input), length_(length) {
+    bool seen[256] = {};
+    int distinct = 0;
+    // Every 16th byte tells the kind of data as well as all of them.
+    for (int32_t i = 0; i < length && distinct <= most_letters; i += 16) {
+        distinct += seen[input[i]] ? 0 : 1;
+        seen[input[i]] = true;
+    }
+    small_alphabet_ = distinct <= most_letters;
+    const std::span<const int> key_lengths =
+        small_alphabet_ ? std::span<const int>(all_key_lengths) : std::span<const int>(wide_alphabet_key_lengths);
+    std::copy(key_lengths.begin(), key_lengths.end(), key_lengths_);
+    std::size_t index = 0;
+    for (int32_t within = 0; within <= max_length; ++within) {
+        while (index + 1 < key_lengths.size() && key_lengths_[index + 1] <= within) ++index;
+        longest_index_[within] = static_cast<uint8_t>(index);
+    }
+}
+
+HashChain ChainSet::build(int key_length) const {
+    switch (key_length) {
+        case 3:
+            return HashChain::build<3>(input_, length_);
+        case 4:
+            return HashChain::build<4>(input_, length_);
+        case 6:
+            return HashChain::build<6>(input_, length_);
+        case 8:
+            return HashChain::build<8>(input_, length_);
+        case 12:
+            return HashChain::build<12>(input_, length_);
+        case 16:
+            return HashChain::build<16>(input_, length_);
+        case 24:
+            return HashChain::build<24>(input_, length_);
+        default:
+            return HashChain::build<32>(input_, length_);
+    }
+}
+
+}  // namespace kolvanelz

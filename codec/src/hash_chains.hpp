@@ -1,0 +1,109 @@
+// Hash chains and the set of chains that the chain search walks.
+//
+// A hash chain links every position of the input to the nearest earlier
+// position whose key (its first `key_length` bytes) hashes alike: following
+// the links from a position visits, nearest first, every earlier position
+// whose string starts with the same key, and some collisions. Any longer
+// match of a position agrees with it on every key inside the match, so it
+// lies on the chain of each of those keys; chains of long keys are sparse
+// and lead to long matches in few steps.
+//
+// The set holds chains of keys from 3 to 32 bytes, each built the first
+// time searches need it and then shared by the searches of both methods.
+// Terms:
+// - chain index: the place of a key length in the set's ascending list of
+//   key lengths (0 is the shortest, 3 bytes);
+// - small alphabet: data where a sample of the input holds at most 16
+//   distinct byte values. There a short key says little, and a walk on the
+//   chain of a key much shorter than the match it looks for visits many
+//   repeats of it: the set then offers every key length so that the
+//   searches climb in small steps; on other data a few long keys do.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+
+#include "block_format.hpp"
+
+namespace kolvanelz {
+
+// One hash chain. Positions are kept plus one in 16 bits (inputs hold at
+// most 65535 bytes), 0 for none.
+class HashChain {
+  public:
+    // Links every position of input[0, length) whose key fits in the input;
+    // the last key_length - 1 positions get no link. Throws std::bad_alloc.
+    template <int key_length>
+    static HashChain build(const uint8_t* input, int32_t length);
+
+    bool built() const { return links_ != nullptr; }
+
+    // The previous position on the chain, or -1.
+    int32_t previous(int32_t position) const { return int32_t{links_[static_cast<size_t>(position)]} - 1; }
+    // The links themselves: links()[p] is previous(p) + 1.
+    const uint16_t* links() const { return links_.get(); }
+
+  private:
+    std::unique_ptr<uint16_t[]> links_;
+};
+
+// The chains of one input, built on demand.
+class ChainSet {
+  public:
+    // Samples the input to tell whether it has a small alphabet; builds no
+    // chain yet.
+    ChainSet(const uint8_t* input, int32_t length);
+
+    bool small_alphabet() const { return small_alphabet_; }
+    int key_length(std::size_t index) const { return key_lengths_[index]; }
+
+    // Chain `index`, built on the first call. Throws std::bad_alloc.
+    const HashChain& chain(std::size_t index) {
+        HashChain& chain = chains_[index];
+        if (!chain.built()) chain = build(key_lengths_[index]);
+        return chain;
+    }
+
+    // The index of the longest key no longer than `length` bytes, its chain
+    // built. A longer match lies on the chain of every key inside it, so a
+    // shorter key's chain serves as well, only denser: a chain that few
+    // searches ask for is not worth a pass over the whole input, and is
+    // built only once `build_after` searches have asked for it; until then
+    // the longest built one below serves, down to index `lowest`.
+    std::size_t index_within(int32_t length, std::size_t lowest) {
+        std::size_t index = std::max<std::size_t>(lowest, longest_index_[std::min(length, max_length)]);
+        if (index > lowest && !chains_[index].built() && ++requests_[index] < build_after) {
+            do {
+                --index;
+            } while (index > lowest && !chains_[index].built());
+        }
+        chain(index);
+        return index;
+    }
+
+  private:
+    // Every key length a chain may have; on data of a small alphabet all
+    // of them, on other data only these few.
+    static constexpr int all_key_lengths[] = {3, 4, 6, 8, 12, 16, 24, 32};
+    static constexpr int wide_alphabet_key_lengths[] = {3, 4, 8, 32};
+    static constexpr int most_letters = 16;
+    static constexpr int build_after = 256;
+    // Matches are no longer than this.
+    static constexpr int32_t max_length = format::long_window.max_match;
+
+    HashChain build(int key_length) const;
+
+    const uint8_t* input_;
+    int32_t length_;
+    int key_lengths_[std::size(all_key_lengths)] = {};
+    bool small_alphabet_ = false;
+    // The index of the longest key no longer than an index of this table.
+    uint8_t longest_index_[max_length + 1] = {};
+    HashChain chains_[std::size(all_key_lengths)];
+    int requests_[std::size(all_key_lengths)] = {};
+};
+
+}  // namespace kolvanelz

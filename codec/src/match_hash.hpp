@@ -1,0 +1,79 @@
+// Hashing for the match finders: the hash of the first bytes of the string
+// at a position (its key), which picks the hash chain or tree a position
+// belongs to. Equal strings always hash alike; different ones may collide,
+// and the finders compare bytes before they trust a candidate.
+//
+// Terms used by the finders:
+// - string at p: the input's bytes from index p on;
+// - key length: how many leading bytes of a string are hashed (3 to 32);
+// - hash bits: the width of a hash, and so of its table of heads or roots.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace kolvanelz {
+
+// Hash bits for the chains of one key length over an input of `length`
+// bytes. Keys of 8 bytes and more take a smaller table that stays in the
+// nearest cache while a chain is built: long strings repeat less, so the
+// collisions of the smaller table cost little. Keys of four start every
+// search of method '2', whose window spans the whole input: there a wider
+// table keeps collisions, each a step to an unrelated place, rare on data
+// that seldom repeats. Short inputs take a table of two to four entries per
+// byte, so that its clearing costs no more than the chain.
+constexpr int chain_hash_bits(int key_length, int32_t length) {
+    const int widest = key_length >= 8 ? 14 : key_length == 4 ? 18 : 16;
+    return std::min(widest, std::max(8, static_cast<int>(std::bit_width(static_cast<uint32_t>(length))) + 2));
+}
+
+// The first `key_length` (below 8) bytes at `at` as one little-endian number.
+// `whole_word`: eight bytes are readable there, so one load does.
+template <int key_length>
+uint64_t short_key(const uint8_t* at, bool whole_word) {
+    if (whole_word && std::endian::native == std::endian::little) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        return word & ((uint64_t{1} << (8 * key_length)) - 1);
+    }
+    uint64_t key = 0;
+    for (int k = key_length - 1; k >= 0; --k) key = key << 8 | at[k];
+    return key;
+}
+
+// The `bits`-bit hash of the key of `key_length` bytes at `at`. Keys of 8
+// bytes and more are read as 8-byte words, the last one overlapping the one
+// before where the key length is no multiple of 8.
+template <int key_length>
+uint32_t key_hash(const uint8_t* at, bool whole_word, int bits) {
+    uint64_t folded = 0;
+    if constexpr (key_length < 8) {
+        folded = short_key<key_length>(at, whole_word);
+    } else {
+        // The words folded into one, each turned by its own amount so that
+        // equal words at different places do not cancel; one multiply then
+        // spreads the bits.
+        constexpr int words = (key_length + 7) / 8;
+#pragma GCC unroll 4
+        for (int k = 0; k < words; ++k) {
+            uint64_t word;
+            std::memcpy(&word, at + std::min(8 * k, key_length - 8), 8);
+            folded ^= std::rotl(word, 19 * k);
+        }
+    }
+    return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+// Hash bits of the binary tree's roots.
+inline constexpr int tree_hash_bits = 16;
+
+// The tree's hash of the key of three bytes at `at` (every match is at least
+// three long); three bytes must be readable there.
+inline uint32_t three_byte_hash(const uint8_t* at) {
+    const uint32_t key = static_cast<uint32_t>(at[0]) << 16 | static_cast<uint32_t>(at[1]) << 8 | at[2];
+    return (key * 2654435761u) >> (32 - tree_hash_bits);
+}
+
+}  // namespace kolvanelz
