@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "block_format.hpp"
 #include "console_line.hpp"
 #include "file_names.hpp"
 #include "job_buffer.hpp"
@@ -15,15 +14,13 @@
 namespace cui {
 
 void pack_file(const std::string& input_name) {
-    namespace format = kolvanelz::format;
-
     platform::File input = open_input_file(input_name, RaiseSite::pack_input_open);
     const uint64_t file_size = input.size();
     // The block header holds the unpacked size in 16 bits: a longer file would
     // give a block that does not unpack to it.
-    if (file_size > static_cast<uint64_t>(format::max_unpacked_size)) {
+    if (file_size > KOLVANELZ_MAX_UNPACKED_SIZE) {
         input.close();
-        write_line("File is too large to be packed in one block (" + std::to_string(format::max_unpacked_size) +
+        write_line("File is too large to be packed in one block (" + std::to_string(KOLVANELZ_MAX_UNPACKED_SIZE) +
                    " bytes at most)!\r\n");
         return;
     }

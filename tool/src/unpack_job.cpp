@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "block_format.hpp"
 #include "console_line.hpp"
 #include "file_names.hpp"
 #include "job_buffer.hpp"
@@ -15,15 +14,13 @@
 namespace cui {
 namespace {
 
-namespace format = kolvanelz::format;
-
-// How far past its first byte the decoder may read a block: each byte that
-// the tokens before the last one produce costs at most two (a literal run of
-// one), and the last token, started one byte short of the largest size, is at
-// most a literal run of 128. Zero bytes this far past the file's data keep a
-// block at any offset inside the input buffer.
+// How far past its first byte the decoder may read a block: after the
+// header, no token costs more than two block bytes for each byte it produces
+// (a literal run of one costs two), and a block produces at most its largest
+// size plus the last token's overshoot. Zero bytes this far past the file's
+// data keep a block at any offset inside the input buffer.
 constexpr std::size_t max_block_reach =
-    format::header_size + 2 * (format::max_unpacked_size - 1) + 1 + format::max_literal_run;
+    KOLVANELZ_HEADER_SIZE + 2 * (KOLVANELZ_MAX_UNPACKED_SIZE + KOLVANELZ_MAX_OVERSHOOT);
 
 }  // namespace
 
