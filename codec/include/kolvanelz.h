@@ -267,7 +267,9 @@ typedef struct kolvanelz_block {
 } kolvanelz_block;
 
 /* Flags of kolvanelz_scan(). */
-#define KOLVANELZ_SCAN_CHECK_EXACT 1u /* fill `exact` of every block reported */
+#define KOLVANELZ_SCAN_CHECK_EXACT 1u   /* fill `exact` of every block reported */
+#define KOLVANELZ_SCAN_ANY_ZERO_BYTE 2u /* also try offsets whose first byte is
+                                           not 0 (see kolvanelz_scan) */
 
 /* The smallest unpacked size the scan reports unless told otherwise. */
 #define KOLVANELZ_SCAN_DEFAULT_MIN_SIZE 16
@@ -276,11 +278,19 @@ typedef struct kolvanelz_block {
  * kolvanelz_scan - every credible packed block of methods '1' and '2' in
  * data[0, length).
  *
- * Reports a candidate only when the bounded decoder accepts it entirely
+ * A candidate is an offset whose first byte is 0 (the packer writes 0 there;
+ * KOLVANELZ_SCAN_ANY_ZERO_BYTE drops this rule) and whose method byte is '1'
+ * or '2'. It is reported only when the bounded decoder accepts it entirely
  * inside the data, its last token ends exactly at its unpacked size, and its
- * unpacked size is at least min_unpacked_size. Reported blocks never
- * overlap; see the library's README for how overlapping candidates are
- * weighed. Blocks come sorted by offset.
+ * unpacked size is at least min_unpacked_size (and at least 1).
+ *
+ * Reported blocks never overlap. Where candidates overlap (transitively),
+ * each of them is checked with kolvanelz_block_is_exact() and they are taken
+ * in order of credibility, each kept when it overlaps none kept before: an
+ * exact block first, then the longer packed length, then the lower offset.
+ * Blocks come sorted by offset. `exact` is filled for every block with
+ * KOLVANELZ_SCAN_CHECK_EXACT and for blocks that overlapped another; it is -1
+ * for the rest.
  *
  * Writes:  blocks[0 .. min(result, capacity)); nothing else. blocks may be
  *          NULL when capacity is 0.
@@ -298,6 +308,36 @@ KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* data, uint64_
  * when the block does not decode within block_length bytes.
  */
 KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_block_is_exact(const uint8_t* block, int64_t block_length);
+
+/* ---- Block statistics --------------------------------------------------
+ *
+ * What a block is made of, for tools that show it (an editor's "info").
+ */
+typedef struct kolvanelz_token_stats {
+    int32_t packed_length;     /* header included, without a pad byte */
+    int32_t unpacked_length;   /* the header's unpacked size */
+    int32_t produced_length;   /* output position after the last token; above
+                                  unpacked_length when the last token runs
+                                  past it (the packer never writes that) */
+    int32_t literal_runs;      /* literal tokens */
+    int32_t literal_bytes;     /* bytes they carry */
+    int32_t matches;           /* match tokens */
+    int32_t longest_match;     /* bytes; 0 without matches */
+    int32_t farthest_distance; /* bytes back; 0 without matches */
+    uint8_t method;            /* the method byte as the block holds it */
+    uint8_t zero_byte;         /* the block's first byte (the packer writes 0) */
+    uint8_t stored;            /* 1 when the method byte makes it stored: no
+                                  tokens, every count above 0 */
+} kolvanelz_token_stats;
+
+/*
+ * kolvanelz_block_stats - decode the block at `block` (with the bounded
+ * decoder's checks, reading only block[0, block_length)) and count its
+ * tokens into *stats. Returns 0, or a negative kolvanelz_error when it does
+ * not decode (*stats is then unspecified).
+ */
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_block_stats(const uint8_t* block, int64_t block_length,
+                                                           kolvanelz_token_stats* stats);
 
 #ifdef __cplusplus
 }
