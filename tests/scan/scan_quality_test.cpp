@@ -36,7 +36,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 TEST(ScanQuality, FindsEveryPlantedBlockAndFewFalseOnes) {
     const std::string text = sample_text();
     ASSERT_FALSE(text.empty());
-    const int roms = kolvanelz_tests::long_tests() ? 16 : 2;
+    const int roms = kolvanelz::test::long_tests() ? 16 : 2;
     for (int salt = 1; salt <= roms; ++salt) {
         const synthetic_rom::Rom rom = synthetic_rom::make_rom(8u << 20, static_cast<uint64_t>(salt), text, 200);
         for (uint32_t flags : {0u, unsigned{KOLVANELZ_SCAN_ANY_ZERO_BYTE}}) {
@@ -64,7 +64,7 @@ TEST(ScanQuality, FindsEveryPlantedBlockAndFewFalseOnes) {
 
 TEST(ScanQuality, FillerAloneGivesAtMostOneFalseBlockPerMiB) {
     const std::string text = sample_text();
-    const uint64_t size = kolvanelz_tests::long_tests() ? 256u << 20 : 16u << 20;
+    const uint64_t size = kolvanelz::test::long_tests() ? 256u << 20 : 16u << 20;
     const std::vector<uint8_t> filler = synthetic_rom::make_filler(size, 99, text);
     const std::vector<kolvanelz_block> found = scan_all(filler, 0);
     EXPECT_LE(static_cast<double>(found.size()), static_cast<double>(size) / kMiB);
