@@ -2,6 +2,11 @@
 // the fewest bytes that encode input[p, length). A literal run of c bytes
 // costs 1 + c, so its best choice is the least q + cost[q] over the next 128
 // positions, kept by a sliding-window minimum in constant time per position.
+// A match costs the same whatever its length, so its best choice is the
+// least cost[q] over the ends q it can reach, [p + shortest, p + longest]:
+// as p steps back, that range loses its far end where the match at p is
+// shorter than the one at p + 1 allowed, and gains p + shortest, so a second
+// sliding-window minimum keeps it too, also in constant time per position.
 #include "optimal_parse.hpp"
 
 #include <algorithm>
@@ -12,16 +17,77 @@
 
 namespace kolvanelz {
 
+namespace {
+
+// Positions in a queue of at most `capacity` entries at once, in a ring;
+// indices only grow, so a position's slot is its index modulo the ring.
+class PositionRing {
+  public:
+    static constexpr std::size_t capacity = 256;  // a literal run's 128 ends, a match's 128 lengths
+    int32_t& operator[](std::size_t index) { return slots_[index % capacity]; }
+
+  private:
+    int32_t slots_[capacity];
+};
+static_assert(PositionRing::capacity > format::max_literal_run);
+static_assert(PositionRing::capacity > format::long_window.max_match - format::long_window.min_match);
+
+// The cheapest end of a match from p, over ends [low, high] that move as p
+// steps back: `low` down by one, `high` down or staying. Entries run from
+// the nearest end (front) to the farthest (back); an end is dropped once a
+// nearer one costs less, since every later range that holds it also holds
+// the nearer one. The back is the cheapest, the farthest of equally cheap
+// ones (the parse keeps the longest of equally cheap matches).
+class MatchEnds {
+  public:
+    explicit MatchEnds(const int32_t* cost) : cost_(cost) {}
+
+    // The cheapest end in [low, high] (low <= high).
+    int32_t cheapest(int32_t low, int32_t high) {
+        if (front_ == back_ || low != low_ - 1 || high > high_) {
+            // Not a step of the range: the match before had another start,
+            // or none; take every end afresh.
+            front_ = back_ = 1 << 20;  // room to grow toward the front
+            for (int32_t q = high; q >= low; --q) enter(q);
+        } else {
+            enter(low);
+            while (ends_[back_ - 1] > high) --back_;
+        }
+        low_ = low;
+        high_ = high;
+        return ends_[back_ - 1];
+    }
+
+    // No match at this position: the next one starts a range afresh.
+    void clear() { front_ = back_; }
+
+  private:
+    void enter(int32_t q) {
+        while (front_ != back_ && cost_[ends_[front_]] > cost_[q]) ++front_;
+        ends_[--front_] = q;
+    }
+
+    const int32_t* cost_;
+    PositionRing ends_;
+    std::size_t front_ = 0;
+    std::size_t back_ = 0;
+    int32_t low_ = 0;
+    int32_t high_ = 0;
+};
+
+}  // namespace
+
 int32_t parse_optimal(int32_t length, uint8_t method, const Match* matches, ParseStep* steps) {
     const format::MethodLimits& limits = format::limits_for(method);
     const auto n = static_cast<size_t>(length);
     std::vector<int32_t> cost(n + 1);
     // Candidate literal ends q in (p, p + 128], as a queue whose keys
     // q + cost[q] rise from head to tail; the head is the cheapest.
-    std::vector<int32_t> window(n + 1);
+    PositionRing window;
     size_t head = 0;
     size_t tail = 0;
     const auto key = [&cost](int32_t q) { return q + cost[static_cast<size_t>(q)]; };
+    MatchEnds match_ends(cost.data());
 
     cost[n] = 0;
     for (int32_t p = length - 1; p >= 0; --p) {
@@ -37,12 +103,16 @@ int32_t parse_optimal(int32_t length, uint8_t method, const Match* matches, Pars
         ParseStep step{false, static_cast<uint8_t>(literal_end - p)};
 
         const int32_t longest = std::min<int32_t>(matches[p].length, length - p);
-        for (int32_t l = limits.min_match; l <= longest; ++l) {
-            const int32_t through_match = limits.token_size + cost[static_cast<size_t>(p + l)];
+        if (longest >= limits.min_match) {
+            // Of equally cheap choices the match wins, and the longest match.
+            const int32_t end = match_ends.cheapest(p + limits.min_match, p + longest);
+            const int32_t through_match = limits.token_size + cost[static_cast<size_t>(end)];
             if (through_match <= best) {
                 best = through_match;
-                step = ParseStep{true, static_cast<uint8_t>(l)};
+                step = ParseStep{true, static_cast<uint8_t>(end - p)};
             }
+        } else {
+            match_ends.clear();
         }
         cost[static_cast<size_t>(p)] = best;
         steps[p] = step;
