@@ -4,6 +4,7 @@
 // the last pack would have left in the buffer.
 #include "compress.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "chain_search.hpp"
 #include "kolvanelz.h"
 #include "pack_block.hpp"
+#include "workspace.hpp"
 
 namespace kolvanelz {
 
@@ -69,10 +71,6 @@ int32_t pack_chosen(const int32_t (&sizes)[std::size(trial_order)], Pack&& pack)
 constexpr int32_t chain_steps_per_byte = 24;
 constexpr int32_t chain_steps_floor = 4096;
 
-int64_t chain_step_budget(int32_t length) {
-    return int64_t{chain_steps_per_byte} * length + chain_steps_floor;
-}
-
 bool is_packable_length(int32_t length) {
     return length >= 0 && length <= format::max_unpacked_size;
 }
@@ -84,25 +82,31 @@ int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t lengt
     return choose_and_pack([&](uint8_t method) { return pack_block(input, output, length, method); });
 }
 
-int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_t length, int64_t chain_steps) {
+std::size_t compress_workspace_bytes(int32_t length) {
+    // The two tables of matches; the finders' own tables come on top.
+    return 2 * sizeof(Match) * static_cast<std::size_t>(std::max(length, 0));
+}
+
+int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length,
+                                int64_t chain_steps) {
     if (!is_packable_length(length)) return 0;
     try {
         // Every search that the two token-stream packs make, each made once:
         // by hash chains at just the positions the packs look at, or, where
         // the chains prove slow, by the tree at every position. The packs
         // read only the entries the finders write.
-        const auto short_matches = std::make_unique_for_overwrite<Match[]>(static_cast<std::size_t>(length));
-        const auto long_matches = std::make_unique_for_overwrite<Match[]>(static_cast<std::size_t>(length));
+        Match* const short_matches = workspace.take<Match>(static_cast<std::size_t>(length));
+        Match* const long_matches = workspace.take<Match>(static_cast<std::size_t>(length));
         const auto matches_for = [&](uint8_t method) {
-            return method == format::method_short ? short_matches.get() : long_matches.get();
+            return method == format::method_short ? short_matches : long_matches;
         };
         std::optional<GreedyBlockSizes> greedy =
-            find_greedy_matches(input, length, short_matches.get(), long_matches.get(), chain_steps);
+            find_greedy_matches(input, length, short_matches, long_matches, chain_steps);
         if (!greedy) {
             find_all_matches(
                 input, length,
                 SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
-                short_matches.get(), long_matches.get());
+                short_matches, long_matches);
             greedy = GreedyBlockSizes{
                 packed_size_from_matches(length, format::method_short, matches_for(format::method_short)),
                 packed_size_from_matches(length, format::method_long, matches_for(format::method_long))};
@@ -121,6 +125,22 @@ int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_
         // Without a workspace the exhaustive search gives the same block.
         return compress_exhaustive(input, output, length);
     }
+}
+
+int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_t length, int64_t chain_steps) {
+    if (!is_packable_length(length)) return 0;
+    // One block for the whole call, given back before it returns.
+    Workspace workspace;
+    try {
+        workspace.reserve(compress_workspace_bytes(length));
+    } catch (const std::bad_alloc&) {
+        return compress_exhaustive(input, output, length);
+    }
+    return compress_with_workspace(workspace, input, output, length, chain_steps);
+}
+
+int64_t chain_step_budget(int32_t length) {
+    return int64_t{chain_steps_per_byte} * length + chain_steps_floor;
 }
 
 }  // namespace kolvanelz

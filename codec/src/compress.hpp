@@ -1,9 +1,12 @@
 // Method choice over the trial packs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kolvanelz {
+
+class Workspace;
 
 // compress() with the exhaustive search only: the trials, the method choice
 // and the pad byte exactly as compress() leaves them, with no memory of its
@@ -14,5 +17,18 @@ int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t lengt
 // before the binary tree finds every match instead; the same bytes whatever
 // the budget. compress() allows 24 steps per input byte and a floor of 4096.
 int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_t length, int64_t chain_steps);
+
+// The step budget compress() gives the chains for `length` bytes.
+int64_t chain_step_budget(int32_t length);
+
+// compress_with_chain_budget with the tables taken from `workspace`, which
+// the caller releases afterwards; the same bytes. Falls back to the
+// exhaustive search when a table cannot be had.
+int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length,
+                                int64_t chain_steps);
+
+// The workspace a pack of `length` bytes takes: reserved up front, it serves
+// the whole pack from one block.
+std::size_t compress_workspace_bytes(int32_t length);
 
 }  // namespace kolvanelz

@@ -1,5 +1,8 @@
 // kolvanelz_compress_optimal(): the smallest of the cheapest method '1'
 // parse, the cheapest method '2' parse and a stored block.
+#include "compress_optimal.hpp"
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "block_format.hpp"
 #include "kolvanelz.h"
 #include "optimal_parse.hpp"
+#include "workspace.hpp"
 
 namespace {
 
@@ -20,20 +24,21 @@ void write_header(uint8_t* output, uint8_t method, int32_t length) {
     output[format::size_high_offset] = static_cast<uint8_t>(length >> 8);
 }
 
-int32_t compress_optimal(const uint8_t* input, uint8_t* output, int32_t length) {
+int32_t compress_optimal(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length) {
     const auto n = static_cast<size_t>(length);
-    std::vector<Match> short_matches(n);
-    std::vector<Match> long_matches(n);
+    Match* const short_matches = workspace.take<Match>(n);
+    Match* const long_matches = workspace.take<Match>(n);
     // Every distance the format carries, not the greedy packer's windows.
     if (length > 0) {
         find_all_matches(input, length,
                          SearchWindows{format::short_window.max_distance, format::long_window.max_distance},
-                         short_matches.data(), long_matches.data());
+                         short_matches, long_matches);
     }
-    std::vector<ParseStep> short_steps(n);
-    std::vector<ParseStep> long_steps(n);
-    const int32_t short_body = parse_optimal(length, format::method_short, short_matches.data(), short_steps.data());
-    const int32_t long_body = parse_optimal(length, format::method_long, long_matches.data(), long_steps.data());
+    ParseStep* const short_steps = workspace.take<ParseStep>(n);
+    ParseStep* const long_steps = workspace.take<ParseStep>(n);
+    int32_t* const cost = workspace.take<int32_t>(n + 1);
+    const int32_t short_body = parse_optimal(length, format::method_short, short_matches, short_steps, cost);
+    const int32_t long_body = parse_optimal(length, format::method_long, long_matches, long_steps, cost);
 
     // The earlier of equal sizes wins: '1', then '2', then stored.
     int32_t body = short_body;
@@ -50,9 +55,9 @@ int32_t compress_optimal(const uint8_t* input, uint8_t* output, int32_t length) 
     write_header(output, method, length);
     uint8_t* out = output + format::header_size;
     if (method == format::method_short) {
-        write_parse(input, length, method, short_matches.data(), short_steps.data(), out);
+        write_parse(input, length, method, short_matches, short_steps, out);
     } else if (method == format::method_long) {
-        write_parse(input, length, method, long_matches.data(), long_steps.data(), out);
+        write_parse(input, length, method, long_matches, long_steps, out);
     } else if (length > 0) {
         std::memcpy(out, input, n);
     }
@@ -69,12 +74,35 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_bound(int32_t
     return format::compress_bound(length);
 }
 
-extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_optimal(const uint8_t* input, uint8_t* output,
-                                                                           int32_t length) {
+namespace kolvanelz {
+
+std::size_t compress_optimal_workspace_bytes(int32_t length) {
+    // Two tables of matches, two of parse steps, the cost table; the match
+    // finder's own tables come on top.
+    const auto n = static_cast<std::size_t>(std::max(length, 0));
+    return 2 * sizeof(Match) * n + 2 * sizeof(ParseStep) * n + sizeof(int32_t) * (n + 1);
+}
+
+int32_t compress_optimal_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length) {
     if (length < 0 || length > format::max_unpacked_size) return 0;
     try {
-        return compress_optimal(input, output, length);
+        return compress_optimal(workspace, input, output, length);
     } catch (const std::bad_alloc&) {
         return 0;  // the match finder's workspace or ours could not be had; nothing was written
     }
+}
+
+}  // namespace kolvanelz
+
+extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_optimal(const uint8_t* input, uint8_t* output,
+                                                                           int32_t length) {
+    if (length < 0 || length > format::max_unpacked_size) return 0;
+    // One block for the whole call, given back before it returns.
+    Workspace workspace;
+    try {
+        workspace.reserve(compress_optimal_workspace_bytes(length));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return compress_optimal_with_workspace(workspace, input, output, length);
 }

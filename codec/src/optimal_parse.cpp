@@ -78,16 +78,20 @@ class MatchEnds {
 }  // namespace
 
 int32_t parse_optimal(int32_t length, uint8_t method, const Match* matches, ParseStep* steps) {
+    std::vector<int32_t> cost(static_cast<size_t>(length) + 1);
+    return parse_optimal(length, method, matches, steps, cost.data());
+}
+
+int32_t parse_optimal(int32_t length, uint8_t method, const Match* matches, ParseStep* steps, int32_t* cost) {
     const format::MethodLimits& limits = format::limits_for(method);
     const auto n = static_cast<size_t>(length);
-    std::vector<int32_t> cost(n + 1);
     // Candidate literal ends q in (p, p + 128], as a queue whose keys
     // q + cost[q] rise from head to tail; the head is the cheapest.
     PositionRing window;
     size_t head = 0;
     size_t tail = 0;
-    const auto key = [&cost](int32_t q) { return q + cost[static_cast<size_t>(q)]; };
-    MatchEnds match_ends(cost.data());
+    const auto key = [cost](int32_t q) { return q + cost[static_cast<size_t>(q)]; };
+    MatchEnds match_ends(cost);
 
     cost[n] = 0;
     for (int32_t p = length - 1; p >= 0; --p) {

@@ -23,6 +23,10 @@ struct ParseStep {
 // std::bad_alloc when that fails.
 int32_t parse_optimal(int32_t length, uint8_t method, const Match* matches, ParseStep* steps);
 
+// The same parse with the cost table in `cost` (length + 1 entries, written
+// before they are read): no allocation.
+int32_t parse_optimal(int32_t length, uint8_t method, const Match* matches, ParseStep* steps, int32_t* cost);
+
 // Writes the token stream that `steps` chose, from position 0, to out[0...);
 // returns the number of bytes written. Matches copy from matches[p].source.
 int32_t write_parse(const uint8_t* input, int32_t length, uint8_t method, const Match* matches, const ParseStep* steps,
