@@ -9,6 +9,11 @@ packages=(
   libbenchmark-dev zlib1g-dev        # benchmarks (zlib only as the yardstick)
   clang-format                       # style
 )
+if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
+  packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest  # Python binding
+             emscripten chromium)                                                                 # wasm, example page
+  command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64)
 fi

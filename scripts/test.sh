@@ -9,6 +9,8 @@ cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
 
+if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then scripts/test-bindings.sh; fi
+
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 && -x scripts/test-windows.sh ]]; then
   scripts/test-windows.sh
 fi

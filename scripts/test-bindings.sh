@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Tests the Python and JavaScript bindings and the example web page, as a new
+# user would meet them:
+#   - Python: Debian's python3 (not another python3 that may come first on the
+#     PATH), the module installed offline into a fresh venv that sees Debian's
+#     pytest, then its tests run from outside the source folder;
+#   - JavaScript: npm run build (emscripten), npm test with the native
+#     library's bytes to compare with, then npm pack and the tarball installed
+#     into an empty project and imported from there;
+#   - the example page, driven in headless Chromium, with a screenshot.
+# Needs the native build of the `ci` preset (KOLVANELZ_NATIVE_BUILD=build/<name>
+# names another), which scripts/test.sh makes first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+native_build=${KOLVANELZ_NATIVE_BUILD:-build/ci}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== Python binding"
+/usr/bin/python3 -m venv --system-site-packages "$work/venv"
+"$work/venv/bin/python" -m pip install --quiet --no-index --no-build-isolation ./bindings/python
+(cd "$work" && "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$repo/bindings/python/tests")
+
+echo "== JavaScript binding"
+cc -std=c11 -Wall -Wextra -Werror -O2 -I codec/include bindings/js/test/native_pack.c \
+  -L "$native_build/codec" -lkolvanelz -Wl,-rpath,"$repo/$native_build/codec" -o "$work/native_pack"
+(cd bindings/js && npm run --silent build && KOLVANELZ_NATIVE_PACK="$work/native_pack" npm test)
+(cd bindings/js && npm pack --silent --pack-destination "$work" >/dev/null)
+mkdir "$work/consumer"
+(cd "$work/consumer" && npm init -y >/dev/null && npm install --silent --offline --no-audit --no-fund "$work"/kolvanelz-*.tgz &&
+  node --input-type=module -e '
+    import { compress, decompress, version } from "kolvanelz";
+    const data = new TextEncoder().encode("installed from the tarball ".repeat(20));
+    if (decompress(compress(data)).join() !== data.join()) throw new Error("round trip failed");
+    console.log(`kolvanelz ${version} from the packed tarball: round trip ok`);')
+
+if [[ -f examples/web/test/page.test.mjs ]]; then
+  echo "== Example page"
+  KOLVANELZ_SCREENSHOT=${KOLVANELZ_SCREENSHOT:-$work/page.png} node --test examples/web/test/page.test.mjs
+fi
