@@ -7,6 +7,7 @@
 #include "unhandled_error.hpp"
 
 int main(int argc, char** argv) {
+    cui::platform::prepare_console();
     try {
         cui::run_front_end(cui::platform::command_line_arguments(argc, argv));
     } catch (const cui::UnhandledError& error) {

@@ -35,8 +35,9 @@ void pack_file(const std::string& input_name) {
 
     const std::string output_name = packed_file_name(input_name);
     platform::File output = create_output_file(output_name, RaiseSite::pack_output_create);
-    output.write(output_buffer.data(), static_cast<std::size_t>(std::max(packed_length, 0)));
-    output.close();
+    write_output_file(output, output_name, output_buffer.data(), static_cast<std::size_t>(std::max(packed_length, 0)),
+                      RaiseSite::pack_output_write);
+    close_output_file(output, output_name, RaiseSite::pack_output_close);
 
     write_line("Compressed file was save as: \"" + file_name_part(output_name) + "\";");
     write_line("Decompressed size: " + std::to_string(input_length) + " bytes;");

@@ -13,21 +13,30 @@
 
 namespace cui::platform {
 
+// Makes writes to a standard output that nobody reads any more fail quietly
+// instead of ending the process: a reader that goes away (`| head -c 1`)
+// must not stop a job halfway. Called once, before anything is written.
+void prepare_console();
+
 // Writes the bytes to standard output in one call, unchanged (no newline
-// translation).
+// translation). Whether they arrive is not checked.
 void write_console(std::string_view bytes);
 
 // The arguments after the program's own name, as byte strings.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
-// True only for an existing entry that is not a directory. An empty name
-// never exists.
+// True only for an existing entry that is a file the tool can measure and
+// read to its end: not a directory, and neither a named pipe nor a device,
+// whose open could wait for a writer forever. An empty name never exists.
 bool is_existing_file(const std::string& name);
+
+// How writing a file's bytes, or closing a written file, went.
+enum class WriteResult { done, disk_full, failed };
 
 // An open file, held without sharing: while it is open, no other program can
 // open it (an exclusive lock on POSIX, share mode 0 on Windows).
 class File {
-public:
+  public:
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -47,11 +56,14 @@ public:
     // Reads up to `count` bytes from the current position in one request
     // (repeated only where the system delivers less); returns what was read.
     std::size_t read(void* buffer, std::size_t count);
-    // Writes `count` bytes; returns what was written.
-    std::size_t write(const void* buffer, std::size_t count);
-    void close();
+    // Writes all `count` bytes, going on after a write that took only part
+    // of them, until every byte is written or the system refuses.
+    WriteResult write(const void* buffer, std::size_t count);
+    // Closing a written file can be where the system first tells that its
+    // bytes did not all reach the disk. Closing a closed file is done.
+    WriteResult close();
 
-private:
+  private:
     friend File open_for_reading(const std::string& name);
     friend File create_for_writing(const std::string& name);
     static constexpr std::intptr_t invalid_handle = -1;
@@ -67,5 +79,8 @@ File open_for_reading(const std::string& name);
 // Creates the file, or empties an existing one, for reading and writing,
 // without sharing. Returns a closed File when that is not possible.
 File create_for_writing(const std::string& name);
+
+// Deletes a closed file; nothing happens when that is not possible.
+void remove_file(const std::string& name);
 
 }  // namespace cui::platform

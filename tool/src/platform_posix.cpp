@@ -1,12 +1,15 @@
 // The platform layer on POSIX systems. "Without sharing" is an exclusive
 // advisory lock (flock) taken without waiting: a file that another program
-// holds locked cannot be opened.
+// holds locked cannot be opened. SIGPIPE is ignored, so a console pipe whose
+// reader has gone makes a write fail with EPIPE rather than end the process.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform.hpp"
 
@@ -28,7 +31,16 @@ int lock_or_close(int fd) {
     return fd;
 }
 
+// What a failed write or close leaves in errno, in the tool's terms.
+WriteResult failure_from_errno() {
+    return errno == ENOSPC || errno == EDQUOT ? WriteResult::disk_full : WriteResult::failed;
+}
+
 }  // namespace
+
+void prepare_console() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 void write_console(std::string_view bytes) {
     const char* next = bytes.data();
@@ -51,7 +63,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 
 bool is_existing_file(const std::string& name) {
     struct stat status {};
-    return !name.empty() && ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return !name.empty() && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 uint64_t File::size() const {
@@ -72,26 +84,32 @@ std::size_t File::read(void* buffer, std::size_t count) {
     return done;
 }
 
-std::size_t File::write(const void* buffer, std::size_t count) {
+WriteResult File::write(const void* buffer, std::size_t count) {
     const auto* next = static_cast<const char*>(buffer);
     std::size_t done = 0;
+    // A disk that fills up takes what still fits and refuses the next write.
     while (done < count) {
         const ssize_t put = ::write(descriptor(handle_), next + done, count - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
+        if (put < 0) return failure_from_errno();
+        if (put == 0) return WriteResult::failed;  // no progress and no reason: never loop on it
         done += static_cast<std::size_t>(put);
     }
-    return done;
+    return WriteResult::done;
 }
 
-void File::close() {
-    if (handle_ == invalid_handle) return;
-    ::close(descriptor(handle_));  // also releases the lock
-    handle_ = invalid_handle;
+WriteResult File::close() {
+    if (handle_ == invalid_handle) return WriteResult::done;
+    // Closed whatever it reports (also on EINTR), which releases the lock.
+    const int closed = ::close(descriptor(std::exchange(handle_, invalid_handle)));
+    return closed == 0 ? WriteResult::done : failure_from_errno();
 }
 
 File open_for_reading(const std::string& name) {
-    return File(lock_or_close(::open(name.c_str(), O_RDONLY | O_CLOEXEC)));
+    // Without blocking: should a named pipe take the place of the file after
+    // the existence test, the open must still not wait for a writer. Reads
+    // of a regular file do not change with the flag.
+    return File(lock_or_close(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
 }
 
 File create_for_writing(const std::string& name) {
@@ -103,6 +121,10 @@ File create_for_writing(const std::string& name) {
         return File();
     }
     return File(fd);
+}
+
+void remove_file(const std::string& name) {
+    ::unlink(name.c_str());
 }
 
 }  // namespace cui::platform

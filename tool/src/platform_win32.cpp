@@ -28,25 +28,38 @@ std::intptr_t from_handle(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
 }
 
-// Writes all bytes unless the system refuses; returns how many went out.
-std::size_t write_all(HANDLE handle, const void* buffer, std::size_t count) {
+// What a failed WriteFile or CloseHandle leaves in GetLastError, in the
+// tool's terms.
+WriteResult failure_from_last_error() {
+    const DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? WriteResult::disk_full : WriteResult::failed;
+}
+
+// Writes all bytes, going on after a write that took only part of them,
+// until every byte is written or the system refuses.
+WriteResult write_all(HANDLE handle, const void* buffer, std::size_t count) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const auto piece = static_cast<DWORD>(std::min(count - done, max_request));
         DWORD written = 0;
-        if (!WriteFile(handle, bytes + done, piece, &written, nullptr) || written == 0) break;
+        if (!WriteFile(handle, bytes + done, piece, &written, nullptr)) return failure_from_last_error();
+        if (written == 0) return WriteResult::failed;  // no progress and no reason: never loop on it
         done += written;
     }
-    return done;
+    return WriteResult::done;
 }
 
 }  // namespace
 
+// A console pipe whose reader has gone only makes WriteFile fail: nothing
+// to prepare.
+void prepare_console() {}
+
 void write_console(std::string_view bytes) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-    write_all(out, bytes.data(), bytes.size());
+    static_cast<void>(write_all(out, bytes.data(), bytes.size()));
 }
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
@@ -81,13 +94,15 @@ std::size_t File::read(void* buffer, std::size_t count) {
     return done;
 }
 
-std::size_t File::write(const void* buffer, std::size_t count) {
-    if (!is_open()) return 0;
+WriteResult File::write(const void* buffer, std::size_t count) {
+    if (!is_open()) return WriteResult::failed;
     return write_all(to_handle(handle_), buffer, count);
 }
 
-void File::close() {
-    if (is_open()) CloseHandle(to_handle(std::exchange(handle_, invalid_handle)));
+WriteResult File::close() {
+    if (!is_open()) return WriteResult::done;
+    if (CloseHandle(to_handle(std::exchange(handle_, invalid_handle)))) return WriteResult::done;
+    return failure_from_last_error();
 }
 
 File open_for_reading(const std::string& name) {
@@ -105,6 +120,10 @@ File create_for_writing(const std::string& name) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (file.is_open() && !SetEndOfFile(to_handle(file.handle_))) file.close();
     return file;
+}
+
+void remove_file(const std::string& name) {
+    DeleteFileA(name.c_str());
 }
 
 }  // namespace cui::platform

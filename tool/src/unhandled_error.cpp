@@ -17,6 +17,8 @@ const char* kind_name(ErrorKind kind) {
     switch (kind) {
         case ErrorKind::file_open:
             return "FileOpenError";
+        case ErrorKind::file_write:
+            return "FileWriteError";
         case ErrorKind::out_of_memory:
             return "OutOfMemoryError";
     }
@@ -27,6 +29,11 @@ const char* kind_name(ErrorKind kind) {
 
 void raise_open_error(const std::string& name, RaiseSite site) {
     throw UnhandledError(ErrorKind::file_open, "Unable to open file \"" + name + "\"", site);
+}
+
+void raise_write_error(const std::string& name, bool disk_full, RaiseSite site) {
+    throw UnhandledError(ErrorKind::file_write,
+                         "Unable to write file \"" + name + "\"" + (disk_full ? " (disk full)" : ""), site);
 }
 
 UnhandledError out_of_memory_error(RaiseSite site) {

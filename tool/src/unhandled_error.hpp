@@ -1,6 +1,7 @@
 // Errors that the tool does not handle: a file that exists but cannot be
-// opened, an output that cannot be created, no memory for a buffer. Each one
-// ends the run at once; main() writes the report and exits with status 217.
+// opened, an output that cannot be created or written in full, no memory for
+// a buffer. Each one ends the run at once; main() writes the report and exits
+// with status 217.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +20,17 @@ enum class RaiseSite : uint32_t {
     unpack_input_open = 0x00402B10,
     unpack_buffers = 0x00402B64,
     unpack_output_create = 0x00402BD8,
+    unpack_output_write = 0x00402C34,
+    unpack_output_close = 0x00402C68,
     pack_input_open = 0x00403C20,
     pack_buffers = 0x00403C74,
     pack_output_create = 0x00403D08,
+    pack_output_write = 0x00403D5C,
+    pack_output_close = 0x00403D90,
     tool_text = 0x00404E40,  // no memory for a string of the tool's own
 };
 
-enum class ErrorKind { file_open, out_of_memory };
+enum class ErrorKind { file_open, file_write, out_of_memory };
 
 class UnhandledError : public std::exception {
   public:
@@ -45,6 +50,10 @@ class UnhandledError : public std::exception {
 
 // "Unable to open file \"<name>\"", with the whole name as given.
 [[noreturn]] void raise_open_error(const std::string& name, RaiseSite site);
+
+// "Unable to write file \"<name>\"", with the whole name as given and, when
+// the system said so, " (disk full)".
+[[noreturn]] void raise_write_error(const std::string& name, bool disk_full, RaiseSite site);
 
 UnhandledError out_of_memory_error(RaiseSite site);
 [[noreturn]] void raise_out_of_memory(RaiseSite site);
