@@ -1,5 +1,6 @@
 #include "case_folder.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -7,8 +8,10 @@
 
 namespace tool_e2e {
 
-CaseFolder::CaseFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kolvanelz-tool-XXXXXX").string();
+CaseFolder::CaseFolder() : CaseFolder(std::filesystem::temp_directory_path()) {}
+
+CaseFolder::CaseFolder(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "kolvanelz-tool-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern;
 }
@@ -24,6 +27,12 @@ void CaseFolder::populate(const Files& files, const std::vector<std::string>& fo
         const std::filesystem::path file = path_ / name;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+void CaseFolder::make_named_pipes(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+        if (::mkfifo((path_ / name).c_str(), 0666) != 0) throw std::runtime_error("cannot make a named pipe");
     }
 }
 

@@ -20,7 +20,9 @@ struct FolderContents {
 
 class CaseFolder {
   public:
+    // Made in the system's temporary folder, or in `parent`.
     CaseFolder();
+    explicit CaseFolder(const std::filesystem::path& parent);
     CaseFolder(const CaseFolder&) = delete;
     CaseFolder& operator=(const CaseFolder&) = delete;
     ~CaseFolder();
@@ -29,6 +31,9 @@ class CaseFolder {
 
     // Writes each file, making its folders first, and makes the folders.
     void populate(const Files& files, const std::vector<std::string>& folders) const;
+
+    // Makes a named pipe (a FIFO) of each name.
+    void make_named_pipes(const std::vector<std::string>& names) const;
 
     // Every file and folder below the folder, by relative name.
     FolderContents contents() const;

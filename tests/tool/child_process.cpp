@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +34,9 @@ bool read_some(int fd, std::string& into) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& folder) {
+ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                           const RunOptions& options)
+    : deadline_(std::chrono::steady_clock::now() + options.time_limit) {
     if (command.empty()) return;
     int input_pipe[2], output_pipe[2], errors_pipe[2];
     if (::pipe2(input_pipe, O_CLOEXEC) != 0) return;
@@ -45,6 +48,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::f
     posix_spawn_file_actions_adddup2(&actions, input_pipe[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output_pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errors_pipe[1], STDERR_FILENO);
+    if (options.output_reader_gone) close_fd(output_pipe[0]);
+
+    // SIGPIPE as a shell leaves it, whatever the test runner does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    sigaddset(&default_signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -55,8 +68,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::f
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) pid_ = pid;
     std::filesystem::current_path(previous);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 
     ::close(input_pipe[0]);
@@ -92,17 +106,31 @@ void ChildProcess::finish() {
     close_input();
     // Both streams at once, so that a full pipe never stalls the program.
     while (output_fd_ >= 0 || errors_fd_ >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         std::array<pollfd, 2> streams{pollfd{output_fd_, POLLIN, 0}, pollfd{errors_fd_, POLLIN, 0}};
-        if (::poll(streams.data(), streams.size(), -1) < 0) {
+        const int ready = ::poll(streams.data(), streams.size(), static_cast<int>(left.count()));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (streams[0].revents != 0 && !read_some(output_fd_, output_)) close_fd(output_fd_);
         if (streams[1].revents != 0 && !read_some(errors_fd_, errors_)) close_fd(errors_fd_);
     }
+    if (pid_ <= 0) {
+        close_fd(output_fd_);
+        close_fd(errors_fd_);
+        return;
+    }
+    // Streams still open at the deadline: the program is waiting for
+    // something that never comes.
+    if (output_fd_ >= 0 || errors_fd_ >= 0) {
+        hung_ = true;
+        ::kill(pid_, SIGKILL);
+    }
     close_fd(output_fd_);
     close_fd(errors_fd_);
-    if (pid_ <= 0) return;
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -110,10 +138,11 @@ void ChildProcess::finish() {
     pid_ = -1;
 }
 
-RunResult run_in_folder(const std::vector<std::string>& command, const std::filesystem::path& folder) {
-    ChildProcess child(command, folder);
+RunResult run_in_folder(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                        const RunOptions& options) {
+    ChildProcess child(command, folder, options);
     child.finish();
-    return {child.output(), child.errors(), child.exit_status()};
+    return {child.output(), child.errors(), child.exit_status(), child.hung()};
 }
 
 }  // namespace tool_e2e

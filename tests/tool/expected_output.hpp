@@ -65,16 +65,28 @@ inline const std::string block_damaged =
 inline const std::string too_large_to_pack =
     line("File is too large to be packed in one block (65535 bytes at most)!\r\n");
 
-// Where each open failure is raised; the report gives it as the code location.
+// Where each unhandled error is raised; the report gives it as the code
+// location.
 inline constexpr std::string_view at_size_probe = "00401A2C";
 inline constexpr std::string_view at_unpack_output = "00402BD8";
+inline constexpr std::string_view at_unpack_write = "00402C34";
 inline constexpr std::string_view at_pack_output = "00403D08";
+inline constexpr std::string_view at_pack_write = "00403D5C";
+
+inline std::string unhandled_error(std::string_view location, std::string_view kind_and_message) {
+    return line("An unhandled exception occurred at $" + std::string(location) + " :") + line(kind_and_message) +
+           line("  $" + std::string(location)) + line("");
+}
 
 // The report of an unhandled open failure, with the whole name.
 inline std::string open_failure(std::string_view location, std::string_view whole_name) {
-    return line("An unhandled exception occurred at $" + std::string(location) + " :") +
-           line("FileOpenError : Unable to open file \"" + std::string(whole_name) + "\"") +
-           line("  $" + std::string(location)) + line("");
+    return unhandled_error(location, "FileOpenError : Unable to open file \"" + std::string(whole_name) + "\"");
+}
+
+// The report of an output that did not fit on the disk, with the whole name.
+inline std::string disk_full(std::string_view location, std::string_view whole_name) {
+    return unhandled_error(location,
+                           "FileWriteError : Unable to write file \"" + std::string(whole_name) + "\" (disk full)");
 }
 
 }  // namespace tool_e2e

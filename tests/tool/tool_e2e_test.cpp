@@ -13,6 +13,7 @@
 
 #include "case_folder.hpp"
 #include "child_process.hpp"
+#include "expect_same_files.hpp"
 #include "expected_output.hpp"
 #include "fixtures.hpp"
 #include "held_file.hpp"
@@ -30,8 +31,9 @@ struct ToolCase {
     std::string expected_output{};
     Files written{};  // files that the run creates or replaces
     int exit_status = 0;
-    std::string held{};             // a fixture that another program holds during the run
-    bool posix_names_only = false;  // names that a Windows file system cannot hold
+    std::vector<std::string> named_pipes{};  // made beside the fixtures, each read back as an empty file
+    std::string held{};                      // a fixture that another program holds during the run
+    bool posix_names_only = false;           // names that only a POSIX system resolves
 };
 
 void PrintTo(const ToolCase& c, std::ostream* out) {
@@ -57,6 +59,20 @@ void add_front_end_cases(std::vector<ToolCase>& cases) {
                      .arguments = {"roms", "10"},
                      .folders = {"roms"},
                      .expected_output = banner + not_found("roms")});
+    // A named pipe or a device cannot be measured, and opening a pipe would
+    // wait for a writer that never comes.
+    cases.push_back({.name = "NamedPipeIsNoFile",
+                     .arguments = {"pipe.bin", "10"},
+                     .expected_output = banner + not_found("pipe.bin"),
+                     .named_pipes = {"pipe.bin"}});
+    cases.push_back({.name = "NamedPipeIsNotPacked",
+                     .arguments = {"pipe.bin"},
+                     .expected_output = banner + not_found("pipe.bin"),
+                     .named_pipes = {"pipe.bin"}});
+    cases.push_back({.name = "DeviceIsNoFile",
+                     .arguments = {"/dev/zero", "10"},
+                     .expected_output = banner + not_found("zero"),
+                     .posix_names_only = true});
     cases.push_back({.name = "EmptyFileIsNotPacked",
                      .arguments = {"EMPTY.bin"},
                      .fixtures = {{"EMPTY.bin", ""}},
@@ -99,6 +115,8 @@ void add_offset_cases(std::vector<ToolCase>& cases) {
         {"OffsetZero", "0", "0000"},
         {"OffsetEmptyText", "", "0000"},
         {"OffsetNineSignificantDigits", "100000000", "0000"},
+        // Not cut to its last eight digits (23456789, past the file's end).
+        {"OffsetNineSignificantDigitsNotCut", "123456789", "0000"},
         {"OffsetWithPrefix0x", "0x10", "0000"},
         {"OffsetWithDollar", "$10", "0000"},
         {"OffsetWithSign", "-10", "0000"},
@@ -384,22 +402,44 @@ std::vector<ToolCase> all_cases() {
     return cases;
 }
 
-// Names and sizes, and the first differing byte, rather than whole files.
-void expect_same_files(const Files& actual, const Files& expected) {
-    for (const auto& [name, bytes] : expected) {
-        const auto found = actual.find(name);
-        if (found == actual.end()) {
-            ADD_FAILURE() << "missing file " << name;
-            continue;
+// Runs the case and checks the files and the exit status; returns what the
+// tool wrote to standard output.
+std::string run_case(const ToolCase& c, const RunOptions& options) {
+    std::vector<std::string> command = tool_command();
+    if (command.empty()) {
+        ADD_FAILURE() << "set KOLVANELZ_TOOL to the program to test";
+        return {};
+    }
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+
+    CaseFolder folder;
+    folder.populate(c.fixtures, c.folders);
+    folder.make_named_pipes(c.named_pipes);
+    std::optional<HeldFile> held;
+    if (!c.held.empty()) {
+        held.emplace(folder.path(), c.held);
+        if (!held->held()) {
+            ADD_FAILURE() << "could not hold " << c.held;
+            return {};
         }
-        if (found->second == bytes) continue;
-        const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
-        ADD_FAILURE() << "file " << name << ": " << found->second.size() << " bytes, expected " << bytes.size()
-                      << "; first difference at byte " << (mismatch.first - bytes.begin());
     }
-    for (const auto& entry : actual) {
-        if (expected.count(entry.first) == 0) ADD_FAILURE() << "unexpected file " << entry.first;
-    }
+    const RunResult run = run_in_folder(command, folder.path(), options);
+    held.reset();
+
+    EXPECT_FALSE(run.hung) << "the tool was still running after " << options.time_limit.count() << " ms";
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, c.exit_status);
+
+    Files expected_files = c.fixtures;
+    for (const auto& [name, bytes] : c.written) expected_files[name] = bytes;
+    for (const std::string& pipe : c.named_pipes) expected_files[pipe] = "";
+    const FolderContents after = folder.contents();
+    expect_same_files(after.files, expected_files);
+
+    std::set<std::string> expected_folders = parent_folders(expected_files);
+    for (const std::string& made : c.folders) expected_folders.merge(parent_folders({{made + "/", ""}}));
+    EXPECT_EQ(after.folders, expected_folders);
+    return run.output;
 }
 
 class ToolRun : public testing::TestWithParam<ToolCase> {};
@@ -407,32 +447,16 @@ class ToolRun : public testing::TestWithParam<ToolCase> {};
 TEST_P(ToolRun, WritesWhatItShould) {
     const ToolCase& c = GetParam();
     if (c.posix_names_only && target_is_windows()) GTEST_SKIP() << "a name that Windows cannot hold";
-    std::vector<std::string> command = tool_command();
-    ASSERT_FALSE(command.empty()) << "set KOLVANELZ_TOOL to the program to test";
-    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(run_case(c, {}), c.expected_output);
+}
 
-    CaseFolder folder;
-    folder.populate(c.fixtures, c.folders);
-    std::optional<HeldFile> held;
-    if (!c.held.empty()) {
-        held.emplace(folder.path(), c.held);
-        ASSERT_TRUE(held->held()) << "could not hold " << c.held;
-    }
-    const RunResult run = run_in_folder(command, folder.path());
-    held.reset();
-
-    EXPECT_EQ(run.output, c.expected_output);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.exit_status, c.exit_status);
-
-    Files expected_files = c.fixtures;
-    for (const auto& [name, bytes] : c.written) expected_files[name] = bytes;
-    const FolderContents after = folder.contents();
-    expect_same_files(after.files, expected_files);
-
-    std::set<std::string> expected_folders = parent_folders(expected_files);
-    for (const std::string& made : c.folders) expected_folders.merge(parent_folders({{made + "/", ""}}));
-    EXPECT_EQ(after.folders, expected_folders);
+// With nobody left to read the console, every case still writes the same
+// files and ends with the same status: the console's output is not checked,
+// and a write to it must not end the run.
+TEST_P(ToolRun, DoesTheSameWhenTheConsoleReaderHasGone) {
+    const ToolCase& c = GetParam();
+    if (c.posix_names_only && target_is_windows()) GTEST_SKIP() << "a name that Windows cannot hold";
+    run_case(c, {.output_reader_gone = true});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolRun, testing::ValuesIn(all_cases()),

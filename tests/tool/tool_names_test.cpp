@@ -31,9 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetText{"", 0}, OffsetText{" \t\r\n10 \t", 0x10},
                     OffsetText{std::string("\x01\x1F") + "10" + "\x20", 0x10},
                     // Code 127 is above the blanks and the control codes that are trimmed.
-                    OffsetText{"10\x7F", 0}, OffsetText{"100000000", 0}, OffsetText{"0x10", 0}, OffsetText{"$10", 0},
-                    OffsetText{"-10", 0}, OffsetText{"+10", 0}, OffsetText{"14A488h", 0}, OffsetText{"1 0", 0},
-                    OffsetText{"G", 0}, OffsetText{"10\xC3\xA9", 0},
+                    OffsetText{"10\x7F", 0}, OffsetText{"100000000", 0},
+                    // Nine significant digits are refused, not cut to the last eight.
+                    OffsetText{"123456789", 0}, OffsetText{"00123456789", 0}, OffsetText{"0x10", 0},
+                    OffsetText{"$10", 0}, OffsetText{"-10", 0}, OffsetText{"+10", 0}, OffsetText{"14A488h", 0},
+                    OffsetText{"1 0", 0}, OffsetText{"G", 0}, OffsetText{"10\xC3\xA9", 0},
                     // At most 254 characters once trimmed, however many are zeros.
                     OffsetText{std::string(252, '0') + "10", 0x10}, OffsetText{std::string(253, '0') + "10", 0},
                     OffsetText{" " + std::string(252, '0') + "10 ", 0x10}));
