@@ -5,8 +5,11 @@
 # tests of the native build, run against cui_kolvanelz.exe.
 #
 # scripts/test.sh calls this after the native build (KOLVANELZ_NATIVE_BUILD,
-# default build/ci, must hold tests/tool/tool_e2e_test). One wine prefix,
-# in a fresh temporary folder, serves the whole run and is removed after it.
+# default build/ci, must hold tests/tool/tool_e2e_test). One fresh temporary
+# folder holds the run's wine prefix and serves as the temporary folder of
+# everything the run starts (wine keeps its server's folder there, the tests
+# their case folders); the run fails when anything but wine's server folder
+# is left in it, and the whole folder is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,23 +30,23 @@ cmake --preset mingw
 cmake --build --preset mingw
 
 step "creating a wine prefix"
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX
+run_dir=$(mktemp -d)
+export WINEPREFIX=$run_dir/prefix TMPDIR=$run_dir/tmp
+mkdir "$WINEPREFIX" "$TMPDIR"
 # No debug channels, no GUI, and no offer to install Mono or Gecko.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
+stop_wine() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
 }
-trap cleanup EXIT
+trap 'stop_wine; rm -rf "$run_dir"' EXIT
 # One server for every program of this run: wine starts slowly only once.
 # The server and the services that wineboot starts outlive their parents, so
 # they get no descriptor of ours: a pipe they held would never close.
 wineserver -p </dev/null >/dev/null 2>&1
-if ! wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
-    cat "$WINEPREFIX/wineboot.log" >&2
+if ! wineboot -i </dev/null >"$run_dir/wineboot.log" 2>&1; then
+    cat "$run_dir/wineboot.log" >&2
     exit 1
 fi
 
@@ -51,18 +54,27 @@ step "checking the export, import and version tables"
 tests/windows/check_binaries.sh "$bin" codec/include/kolvanelz.h
 
 e2e=$native_build/tests/tool/tool_e2e_test
-if [[ -x "$e2e" ]]; then
-    step "running the tool's end-to-end tests against cui_kolvanelz.exe"
-    KOLVANELZ_TOOL=$bin/cui_kolvanelz.exe \
-        KOLVANELZ_TOOL_RUNNER=wine \
-        KOLVANELZ_TOOL_TARGET=windows \
-        KOLVANELZ_HOLD_FILE=$bin/hold_file.exe \
-        "$e2e"
-elif [[ -e tests/tool/CMakeLists.txt ]]; then
+if [[ ! -x "$e2e" ]]; then
     echo "test-windows.sh: $e2e is missing; build the native tests first (scripts/test.sh does)" >&2
     exit 1
-else
-    echo "test-windows.sh: no end-to-end tests of the tool yet"
+fi
+step "running the tool's end-to-end tests against cui_kolvanelz.exe"
+KOLVANELZ_TOOL=$bin/cui_kolvanelz.exe \
+    KOLVANELZ_TOOL_RUNNER=wine \
+    KOLVANELZ_TOOL_TARGET=windows \
+    KOLVANELZ_HOLD_FILE=$bin/hold_file.exe \
+    "$e2e"
+
+step "checking that the run left nothing behind"
+stop_wine
+# The server leaves its folder (named wine-XXXXXX) behind when it ends; it
+# is ours to remove. Anything else is a test that did not clean up.
+rm -rf "$TMPDIR"/wine-*
+leftovers=$(ls -A "$TMPDIR")
+if [[ -n "$leftovers" ]]; then
+    echo "test-windows.sh: left behind in the temporary folder:" >&2
+    echo "$leftovers" | sed 's/^/  /' >&2
+    exit 1
 fi
 
 step "Windows tests passed"

@@ -11,6 +11,6 @@ ctest --preset ci
 
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then scripts/test-bindings.sh; fi
 
-if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 && -x scripts/test-windows.sh ]]; then
+if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then
   scripts/test-windows.sh
 fi

@@ -28,6 +28,9 @@ struct FullDiskCase {
     std::string expected_output{};
     Files after{};  // every file of the case folder after the run
     int exit_status = 217;
+    // Wine takes space to create a file, so that with none left the create
+    // already fails.
+    bool posix_only = false;
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* out) {
@@ -59,7 +62,8 @@ std::vector<FullDiskCase> full_disk_cases() {
                      .fixtures = rom,
                      .free_bytes = 0,
                      .expected_output = unpacking_rom + disk_full(at_unpack_write, "rom.0010.bin"),
-                     .after = rom});
+                     .after = rom,
+                     .posix_only = true});
     // The earlier file was emptied when the output was created; what would
     // be left of it is neither it nor the result.
     cases.push_back({.name = "UnpackOverAnEarlierOutput",
@@ -102,6 +106,7 @@ class ToolOnFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(ToolOnFullDisk, FailsAndLeavesNoCutShortOutput) {
     const FullDiskCase& c = GetParam();
+    if (c.posix_only && target_is_windows()) GTEST_SKIP() << "wine cannot create a file on a disk without room";
     std::vector<std::string> command = tool_command();
     ASSERT_FALSE(command.empty()) << "set KOLVANELZ_TOOL to the program to test";
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
