@@ -22,10 +22,7 @@ function syntheticRom(blocks) {
   return rom;
 }
 
-// Until the library's scan is in, its stub finds nothing, not even a block alone.
-const skip = kolvanelz.scan(kolvanelz.compress(text(2000))).length === 0 && "the library's scan finds no block yet";
-
-test('every planted block is found with its fields', { skip }, () => {
+test('every planted block is found with its fields', () => {
   const found = kolvanelz.scan(syntheticRom(planted));
   for (const [offset, data, packer] of planted) {
     const block = packer(data);
@@ -37,8 +34,8 @@ test('every planted block is found with its fields', { skip }, () => {
   for (let i = 1; i < found.length; ++i) assert.ok(found[i - 1].offset + found[i - 1].packed <= found[i].offset);
 });
 
-test('options: the minimum size, and exact left unchecked', { skip }, () => {
-  const small = new TextEncoder().encode('tiny block');
+test('options: the minimum size, and exact left unchecked', () => {
+  const small = new TextEncoder().encode('abcabcabcabc'); // method "1", below the default minimum
   const rom = syntheticRom([[0x801, small, kolvanelz.compress]]);
   assert.ok(!kolvanelz.scan(rom).some((b) => b.offset === 0x801));
   const found = kolvanelz.scan(rom, { minSize: small.length, checkExact: false }).find((b) => b.offset === 0x801);

@@ -1,5 +1,5 @@
 """scan() on a synthetic ROM: blocks planted at known even and odd offsets
-among code-like and random filler are found with the fields the tool's JSON
+among random filler are found with the fields the tool's JSON
 gives them."""
 
 import pytest
@@ -14,13 +14,8 @@ PLANTED = [
     (0x3000, few_letters(700, salt=13), kolvanelz.compress),
     (0x4C03, text(40000, salt=14), kolvanelz.compress),
 ]
-SMALL_BLOCK = (0x1A000, b"tiny block" * 1, kolvanelz.compress)
+SMALL_BLOCK = (0x1A000, b"abcabcabcabc", kolvanelz.compress)  # method "1", below the default minimum
 ROM_SIZE = 0x20000
-
-# Until the library's scan is in, its stub finds nothing, not even a block alone.
-pytestmark = pytest.mark.skipif(
-    not kolvanelz.scan(kolvanelz.compress(text(2000))), reason="the library's scan finds no block yet"
-)
 
 
 def synthetic_rom(planted):
