@@ -7,7 +7,8 @@
 #   - JavaScript: npm run build (emscripten), npm test with the native
 #     library's bytes to compare with, then npm pack and the tarball installed
 #     into an empty project and imported from there;
-#   - the example page, driven in headless Chromium, with a screenshot.
+#   - the example page, driven in headless Chromium, with a screenshot
+#     (build/bindings/page.png).
 # Needs the native build of the `ci` preset (KOLVANELZ_NATIVE_BUILD=build/<name>
 # names another), which scripts/test.sh makes first.
 set -euo pipefail
@@ -37,5 +38,6 @@ mkdir "$work/consumer"
 
 if [[ -f examples/web/test/page.test.mjs ]]; then
   echo "== Example page"
-  KOLVANELZ_SCREENSHOT=${KOLVANELZ_SCREENSHOT:-$work/page.png} node --test examples/web/test/page.test.mjs
+  mkdir -p build/bindings  # the screenshot stays there to be looked at
+  KOLVANELZ_SCREENSHOT=${KOLVANELZ_SCREENSHOT:-$repo/build/bindings/page.png} node --test examples/web/test/page.test.mjs
 fi
