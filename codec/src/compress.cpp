@@ -17,6 +17,7 @@
 #include "chain_search.hpp"
 #include "kolvanelz.h"
 #include "pack_block.hpp"
+#include "token_codec.hpp"
 #include "workspace.hpp"
 
 namespace kolvanelz {
@@ -71,14 +72,10 @@ int32_t pack_chosen(const int32_t (&sizes)[std::size(trial_order)], Pack&& pack)
 constexpr int32_t chain_steps_per_byte = 24;
 constexpr int32_t chain_steps_floor = 4096;
 
-bool is_packable_length(int32_t length) {
-    return length >= 0 && length <= format::max_unpacked_size;
-}
-
 }  // namespace
 
 int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t length) {
-    if (!is_packable_length(length)) return 0;
+    if (!token::is_packable_length(length)) return 0;
     return choose_and_pack([&](uint8_t method) { return pack_block(input, output, length, method); });
 }
 
@@ -89,7 +86,7 @@ std::size_t compress_workspace_bytes(int32_t length) {
 
 int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length,
                                 int64_t chain_steps) {
-    if (!is_packable_length(length)) return 0;
+    if (!token::is_packable_length(length)) return 0;
     try {
         // Every search that the two token-stream packs make, each made once:
         // by hash chains at just the positions the packs look at, or, where
@@ -128,7 +125,7 @@ int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint
 }
 
 int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_t length, int64_t chain_steps) {
-    if (!is_packable_length(length)) return 0;
+    if (!token::is_packable_length(length)) return 0;
     // One block for the whole call, given back before it returns.
     Workspace workspace;
     try {

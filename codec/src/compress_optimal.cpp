@@ -11,18 +11,12 @@
 #include "block_format.hpp"
 #include "kolvanelz.h"
 #include "optimal_parse.hpp"
+#include "token_codec.hpp"
 #include "workspace.hpp"
 
 namespace {
 
 using namespace kolvanelz;
-
-void write_header(uint8_t* output, uint8_t method, int32_t length) {
-    output[format::zero_byte_offset] = 0;
-    output[format::method_offset] = method;
-    output[format::size_low_offset] = static_cast<uint8_t>(length & 0xFF);
-    output[format::size_high_offset] = static_cast<uint8_t>(length >> 8);
-}
 
 int32_t compress_optimal(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length) {
     const auto n = static_cast<size_t>(length);
@@ -52,7 +46,7 @@ int32_t compress_optimal(Workspace& workspace, const uint8_t* input, uint8_t* ou
         method = format::method_stored;
     }
 
-    write_header(output, method, length);
+    token::write_header(output, method, length);
     uint8_t* out = output + format::header_size;
     if (method == format::method_short) {
         write_parse(input, length, method, short_matches, short_steps, out);
@@ -70,7 +64,7 @@ int32_t compress_optimal(Workspace& workspace, const uint8_t* input, uint8_t* ou
 }  // namespace
 
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_bound(int32_t length) {
-    if (length < 0 || length > format::max_unpacked_size) return 0;
+    if (!token::is_packable_length(length)) return 0;
     return format::compress_bound(length);
 }
 
@@ -84,7 +78,7 @@ std::size_t compress_optimal_workspace_bytes(int32_t length) {
 }
 
 int32_t compress_optimal_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length) {
-    if (length < 0 || length > format::max_unpacked_size) return 0;
+    if (!token::is_packable_length(length)) return 0;
     try {
         return compress_optimal(workspace, input, output, length);
     } catch (const std::bad_alloc&) {
@@ -96,7 +90,7 @@ int32_t compress_optimal_with_workspace(Workspace& workspace, const uint8_t* inp
 
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_optimal(const uint8_t* input, uint8_t* output,
                                                                            int32_t length) {
-    if (length < 0 || length > format::max_unpacked_size) return 0;
+    if (!token::is_packable_length(length)) return 0;
     // One block for the whole call, given back before it returns.
     Workspace workspace;
     try {

@@ -10,10 +10,10 @@
 #include "optimal_parse.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "block_format.hpp"
+#include "token_codec.hpp"
 
 namespace kolvanelz {
 
@@ -126,29 +126,14 @@ int32_t parse_optimal(int32_t length, uint8_t method, const Match* matches, Pars
 
 int32_t write_parse(const uint8_t* input, int32_t length, uint8_t method, const Match* matches, const ParseStep* steps,
                     uint8_t* out) {
-    const format::MethodLimits& limits = format::limits_for(method);
-    int32_t written = 0;
+    uint8_t* const start = out;
     for (int32_t p = 0; p < length;) {
         const ParseStep step = steps[p];
-        if (!step.is_match) {
-            out[written++] = static_cast<uint8_t>(step.length - 1);
-            std::memcpy(out + written, input + p, step.length);
-            written += step.length;
-            p += step.length;
-            continue;
-        }
-        const int32_t distance_field = p - matches[p].source - 1;
-        const int32_t length_field = step.length - limits.min_match;
-        if (method == format::method_short) {
-            out[written++] = static_cast<uint8_t>(format::match_flag | (length_field << 3) | (distance_field >> 8));
-        } else {
-            out[written++] = static_cast<uint8_t>(format::match_flag | length_field);
-            out[written++] = static_cast<uint8_t>(distance_field >> 8);
-        }
-        out[written++] = static_cast<uint8_t>(distance_field & 0xFF);
+        out = step.is_match ? token::write_match(out, method, step.length, p - matches[p].source)
+                            : token::write_literal_run(out, input + p, step.length);
         p += step.length;
     }
-    return written;
+    return static_cast<int32_t>(out - start);
 }
 
 }  // namespace kolvanelz

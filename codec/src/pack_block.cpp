@@ -7,47 +7,24 @@
 #include "block_format.hpp"
 #include "exhaustive_search.hpp"
 #include "greedy_parse.hpp"
+#include "token_codec.hpp"
 
 namespace kolvanelz {
 
 namespace {
 
-int32_t write_header(uint8_t* output, int32_t length, uint8_t method) {
-    output[format::zero_byte_offset] = 0x00;
-    output[format::method_offset] = method;
-    output[format::size_low_offset] = static_cast<uint8_t>(length & 0xFF);
-    output[format::size_high_offset] = static_cast<uint8_t>((length >> 8) & 0xFF);
-    return format::header_size;
-}
-
 // Writes the greedy parse of the input with `search` as the match search.
 template <typename Search>
 int32_t pack_tokens(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method, Search&& search) {
-    const format::MethodLimits& limits = format::limits_for(method);
-    int32_t out = write_header(output, length, method);
+    uint8_t* out = output + token::write_header(output, method, length);
     greedy_parse(
-        length, search,
-        [&](int32_t n, int32_t literals) {
-            output[out++] = static_cast<uint8_t>(literals - 1);
-            std::memcpy(output + out, input + n, static_cast<size_t>(literals));
-            out += literals;
-        },
-        [&](int32_t n, const Match& match) {
-            const int32_t distance_field = n - match.source - 1;
-            if (method == format::method_short) {
-                output[out++] = static_cast<uint8_t>(format::match_flag | ((match.length - limits.min_match) << 3) |
-                                                     (distance_field >> 8));
-            } else {
-                output[out++] = static_cast<uint8_t>(format::match_flag | (match.length - limits.min_match));
-                output[out++] = static_cast<uint8_t>(distance_field >> 8);
-            }
-            output[out++] = static_cast<uint8_t>(distance_field & 0xFF);
-        });
-    return out;
+        length, search, [&](int32_t n, int32_t literals) { out = token::write_literal_run(out, input + n, literals); },
+        [&](int32_t n, const Match& match) { out = token::write_match(out, method, match.length, n - match.source); });
+    return static_cast<int32_t>(out - output);
 }
 
 int32_t pack_stored(const uint8_t* input, uint8_t* output, int32_t length, uint8_t method) {
-    const int32_t out = write_header(output, length, method);
+    const int32_t out = token::write_header(output, method, length);
     if (length > 0) std::memcpy(output + out, input, static_cast<size_t>(length));  // input may be null when empty
     return out + length;
 }

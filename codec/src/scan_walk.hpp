@@ -17,6 +17,7 @@
 
 #include "block_format.hpp"
 #include "kolvanelz.h"
+#include "token_codec.hpp"
 
 namespace kolvanelz::scan {
 
@@ -62,21 +63,15 @@ inline WalkEnd walk_tokens(const uint8_t* block, int32_t available, int32_t size
         if (position >= available) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position, produced};
         const uint8_t control = block[position];
         int32_t length;
-        if ((control & format::match_flag) == 0) {
-            length = (control & 0x7F) + 1;
+        if (!token::is_match(control)) {
+            length = token::literal_count(control);
             if (length > available - position - 1) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position, produced};
             position += 1 + length;
             if (!visitor.literal(length)) return {stopped_by_visitor, position, produced};
         } else {
             if (limits.token_size > available - position) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position, produced};
-            int32_t distance;
-            if constexpr (Method == format::method_short) {
-                length = ((control >> 3) & 0x0F) + limits.min_match;
-                distance = (((control & 0x07) << 8) | block[position + 1]) + 1;
-            } else {
-                length = (control & 0x7F) + limits.min_match;
-                distance = ((block[position + 1] << 8) | block[position + 2]) + 1;
-            }
+            length = token::match_length(Method, control);
+            const int32_t distance = token::match_distance(Method, control, block + position + 1);
             if (distance > produced) return {KOLVANELZ_ERROR_MATCH_BEFORE_START, position, produced};
             position += limits.token_size;
             if (!visitor.match(length, distance)) return {stopped_by_visitor, position, produced};
