@@ -21,6 +21,12 @@
  * names, which programs built against the first version import; define
  * KOLVANELZ_NO_SHORT_NAMES before including this header to declare only the
  * prefixed names (for instance beside zlib.h, which has its own compress).
+ * The static library has no short names: with KOLVANELZ_STATIC defined
+ * (and GCC or Clang), a call by a short name links to the kolvanelz_
+ * function itself, so a static link with zlib keeps zlib's compress.
+ * The shared library keeps them; on ELF systems, a program that uses zlib's
+ * compress beside it links zlib first (-lz before -lkolvanelz), since the
+ * first library that defines a name serves it at run time.
  *
  * Linking: against the shared library by default. A program that links the
  * static library defines KOLVANELZ_STATIC (the CMake target and the
@@ -56,21 +62,33 @@
 #define KOLVANELZ_MAX_OVERSHOOT 130
 
 #if defined(_WIN32)
-#  if defined(KOLVANELZ_BUILDING)
-#    define KOLVANELZ_API __declspec(dllexport)
-#  elif defined(KOLVANELZ_STATIC)
-#    define KOLVANELZ_API
-#  else
-#    define KOLVANELZ_API __declspec(dllimport)
-#  endif
-#  define KOLVANELZ_CALL __cdecl
+#if defined(KOLVANELZ_BUILDING)
+#define KOLVANELZ_API __declspec(dllexport)
+#elif defined(KOLVANELZ_STATIC)
+#define KOLVANELZ_API
 #else
-#  if defined(KOLVANELZ_BUILDING)
-#    define KOLVANELZ_API __attribute__((visibility("default")))
-#  else
-#    define KOLVANELZ_API
-#  endif
-#  define KOLVANELZ_CALL
+#define KOLVANELZ_API __declspec(dllimport)
+#endif
+#define KOLVANELZ_CALL __cdecl
+#else
+#if defined(KOLVANELZ_BUILDING)
+#define KOLVANELZ_API __attribute__((visibility("default")))
+#else
+#define KOLVANELZ_API
+#endif
+#define KOLVANELZ_CALL
+#endif
+
+/* KOLVANELZ_LINK_AS(name): where the short names link to the kolvanelz_
+ * symbols (the static library, and the library's own code; see "Names"
+ * above); empty elsewhere. */
+#if defined(__GNUC__) && (defined(KOLVANELZ_STATIC) || defined(KOLVANELZ_BUILDING)) && \
+    !defined(KOLVANELZ_DEFINING_SHORT_NAMES)
+#define KOLVANELZ_LINK_NAME_TEXT_(prefix, name) #prefix #name
+#define KOLVANELZ_LINK_NAME_TEXT(prefix, name) KOLVANELZ_LINK_NAME_TEXT_(prefix, name)
+#define KOLVANELZ_LINK_AS(name) __asm__(KOLVANELZ_LINK_NAME_TEXT(__USER_LABEL_PREFIX__, name))
+#else
+#define KOLVANELZ_LINK_AS(name)
 #endif
 
 #ifdef __cplusplus
@@ -112,7 +130,8 @@ KOLVANELZ_API const char* KOLVANELZ_CALL kolvanelz_version(void);
  *          is not well-formed and decoding stops there (bytes already
  *          written stay written).
  */
-KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* output);
+KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* output)
+    KOLVANELZ_LINK_AS(kolvanelz_decompress);
 
 /*
  * compressed_size - the length in bytes of the block at `block`, header
@@ -120,7 +139,7 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* o
  * that decompress() executes. Reads the header and the control bytes only;
  * writes nothing. The pad byte that compress() may add is not counted.
  */
-KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block);
+KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block) KOLVANELZ_LINK_AS(kolvanelz_compressed_size);
 
 /*
  * compress - pack `length` bytes of `input` into `output`.
@@ -141,7 +160,8 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block);
  *          0, with nothing written, when length is below 0 or above 65535:
  *          the header's 16-bit size field cannot describe such input.
  */
-KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length);
+KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length)
+    KOLVANELZ_LINK_AS(kolvanelz_compress);
 
 #endif /* KOLVANELZ_NO_SHORT_NAMES */
 

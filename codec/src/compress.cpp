@@ -142,13 +142,6 @@ int64_t chain_step_budget(int32_t length) {
 
 }  // namespace kolvanelz
 
-// Both names call the packer directly, not one the other: an exported name
-// called inside the library may be bound to another library's function of
-// that name (zlib has a compress too) when a program loads both.
-extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length) {
-    return kolvanelz::compress_with_chain_budget(input, output, length, kolvanelz::chain_step_budget(length));
-}
-
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress(const uint8_t* input, uint8_t* output,
                                                                    int32_t length) {
     return kolvanelz::compress_with_chain_budget(input, output, length, kolvanelz::chain_step_budget(length));

@@ -1,21 +1,11 @@
-// decompress() and compressed_size(): one forward pass over a packed block
-// that they trust to be whole.
+// kolvanelz_decompress() and kolvanelz_compressed_size() (the original
+// decompress() and compressed_size(), see short_names.cpp): one forward pass
+// over a packed block that they trust to be whole.
 #include "kolvanelz.h"
 #include "token_codec.hpp"
 
 using namespace kolvanelz;
 
-extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* output) {
-    return token::decode_block(block, output, token::TrustedBlock{});
-}
-
-extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block) {
-    return token::measure_block(block, token::TrustedBlock{});
-}
-
-// Both names call the codec directly, not one the other: an exported name
-// called inside the library may be bound to another library's function of
-// that name when a program loads both.
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_decompress(const uint8_t* block, uint8_t* output) {
     return token::decode_block(block, output, token::TrustedBlock{});
 }

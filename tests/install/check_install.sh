@@ -1,22 +1,184 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, moves the tree elsewhere (the
-# package files must not depend on where it was installed), then builds a
-# program against it through find_package and through pkg-config.
+# check_install.sh <way> <build dir> <source dir> <work dir>: one way of
+# taking the library as a dependency, tried as a user outside the project
+# would, with the programs of consumer/ (C with the short names, C beside
+# zlib.h, C++ through kolvanelz.hpp). Each program checks its own results.
+#
+#   install             installs the build, moves the tree (no file may depend
+#                       on where it was installed) and checks what it holds;
+#                       the ways below that need an install use that tree
+#   find_package        the CMake package, shared library; run as built
+#   find_package_static the CMake package's static library
+#   pkg_config          kolvanelz.pc; the programs run with no
+#                       LD_LIBRARY_PATH (the .pc file's rpath)
+#   pkg_config_static   kolvanelz-static.pc, plain cc for the C programs;
+#                       zlib linked statically too
+#   earlier_programs    a program linked against the first version's short
+#                       names runs against this library
+#   add_subdirectory    the source tree inside another project: the library
+#                       targets alone, no programs, no tests
+#   plain_build         cmake -S . -B b && cmake --build b && cmake --install
+#                       with GoogleTest, Google Benchmark, CLI11 and
+#                       nlohmann-json hidden
+#   archive             the release archive of this build (CPack), unpacked
+#                       and its programs run
+# The static ways delete the shared library after building: the programs
+# must run without it.
 set -euo pipefail
-build_dir=$1
-consumer=$(cd "$(dirname "$0")/consumer" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+way=${1:?usage: check_install.sh <way> <build dir> <source dir> <work dir>}
+build_dir=$(cd "${2:?}" && pwd)
+source_dir=$(cd "${3:?}" && pwd)
+work=${4:?}
+consumer=$source_dir/tests/install/consumer
+prefix=$work/prefix
+scratch=$work/$way
+mkdir -p "$work"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+unset LD_LIBRARY_PATH
 
-cmake --install "$build_dir" --prefix "$work/installed" > /dev/null
-mv "$work/installed" "$work/moved"
-prefix=$work/moved
-libdir=$(dirname "$(find "$prefix" -name 'libkolvanelz.so.1' | head -n 1)")
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
 
-cmake -S "$consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
-cmake --build "$work/build" > /dev/null
-LD_LIBRARY_PATH=$libdir "$work/build/consumer"
+run_programs() {  # run_programs <folder>: every consumer program in it
+    local program
+    for program in consumer consumer_zlib consumer_cxx; do
+        "$1/$program" || fail "$program"
+    done
+}
 
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-cc "$consumer/consumer.c" $(pkg-config --cflags --libs kolvanelz) -o "$work/consumer_pc"
-LD_LIBRARY_PATH=$libdir "$work/consumer_pc"
+expect_files() {  # expect_files <tree> <relative path>...
+    local tree=$1 path
+    shift
+    for path in "$@"; do
+        [[ -e "$tree/$path" ]] || fail "$path missing from $tree"
+    done
+}
+
+without_shared_library() {  # without_shared_library <tree>: removes libkolvanelz.so*
+    find "$1" -name 'libkolvanelz.so*' -delete
+    [[ -z "$(find "$1" -name 'libkolvanelz.so*')" ]] || fail "libkolvanelz.so still in $1"
+}
+
+libdir_of() {  # the folder of the installed libraries in <tree>
+    dirname "$(find "$1" -name 'libkolvanelz.a' | head -n 1)"
+}
+
+case $way in
+install)
+    rm -rf "$prefix" "$work/installed"
+    cmake --install "$build_dir" --prefix "$work/installed" > /dev/null
+    mv "$work/installed" "$prefix"
+    libdir=$(libdir_of "$prefix")
+    lib=${libdir#"$prefix"/}
+    expect_files "$prefix" include/kolvanelz.h include/kolvanelz.hpp \
+        "$lib/libkolvanelz.so.1" "$lib/libkolvanelz.a" \
+        "$lib/cmake/kolvanelz/kolvanelzConfig.cmake" "$lib/cmake/kolvanelz/kolvanelzConfigVersion.cmake" \
+        "$lib/pkgconfig/kolvanelz.pc" "$lib/pkgconfig/kolvanelz-static.pc" \
+        share/doc/kolvanelz/LICENSE share/doc/kolvanelz/README.md
+    # The licence is named wherever a user meets the package.
+    grep -q '^License: MIT' "$libdir/pkgconfig/kolvanelz.pc" || fail "kolvanelz.pc names no licence"
+    grep -q 'licence: MIT' "$libdir/cmake/kolvanelz/kolvanelzConfigVersion.cmake" || fail "version file names no licence"
+    # Nothing of the test suite is installed.
+    tests=$(find "$prefix" -iname '*test*' -o -iname '*gtest*' -o -iname '*gmock*')
+    [[ -z "$tests" ]] || fail "test files installed: $tests"
+    ;;
+find_package)
+    cmake -S "$consumer" -B "$scratch" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+    cmake --build "$scratch" > /dev/null
+    run_programs "$scratch"
+    ;;
+find_package_static)
+    cp -a "$prefix" "$scratch/prefix"
+    cmake -S "$consumer" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" -DKOLVANELZ_CONSUMER_STATIC=ON > /dev/null
+    cmake --build "$scratch/build" > /dev/null
+    without_shared_library "$scratch/prefix"
+    run_programs "$scratch/build"
+    ;;
+pkg_config)
+    export PKG_CONFIG_PATH=$(libdir_of "$prefix")/pkgconfig
+    [[ "$(pkg-config --modversion kolvanelz)" == "$(pkg-config --modversion kolvanelz-static)" ]] ||
+        fail "the two .pc files disagree on the version"
+    # Built exactly as a user types it; zlib first, as the clash was found.
+    cc "$consumer/consumer.c" $(pkg-config --cflags --libs kolvanelz) -o "$scratch/consumer"
+    cc "$consumer/consumer_zlib.c" -lz $(pkg-config --cflags --libs kolvanelz) -o "$scratch/consumer_zlib"
+    c++ -std=c++20 "$consumer/consumer.cpp" $(pkg-config --cflags --libs kolvanelz) -o "$scratch/consumer_cxx"
+    run_programs "$scratch"
+    ;;
+pkg_config_static)
+    cp -a "$prefix" "$scratch/prefix"
+    export PKG_CONFIG_PATH=$(libdir_of "$scratch/prefix")/pkgconfig
+    cc "$consumer/consumer.c" $(pkg-config --cflags --libs kolvanelz-static) -o "$scratch/consumer"
+    # zlib's archive too, after ours: no member of ours may stand in for its
+    # compress (the static library has no short names).
+    cc "$consumer/consumer_zlib.c" $(pkg-config --cflags --libs kolvanelz-static) -Wl,-Bstatic -lz -Wl,-Bdynamic \
+        -o "$scratch/consumer_zlib"
+    c++ -std=c++20 "$consumer/consumer.cpp" $(pkg-config --cflags --libs kolvanelz-static) -o "$scratch/consumer_cxx"
+    without_shared_library "$scratch/prefix"
+    run_programs "$scratch"
+    ;;
+earlier_programs)
+    # Linked against a stand-in with the first version's unversioned names,
+    # run against the installed library: the same results as a program
+    # built today.
+    mkdir "$scratch/earlier"
+    cc -shared -fPIC -Wl,-soname,libkolvanelz.so.1 "$consumer/earlier_library.c" -o "$scratch/earlier/libkolvanelz.so"
+    cc "$consumer/earlier_program.c" -L"$scratch/earlier" -lkolvanelz -o "$scratch/earlier_program"
+    readelf --dyn-syms -W "$scratch/earlier_program" | grep -q ' compress$' ||
+        fail "the earlier program does not import the unversioned compress"
+    LD_LIBRARY_PATH=$(libdir_of "$prefix") "$scratch/earlier_program" || fail "an earlier program against this library"
+    ;;
+add_subdirectory)
+    cmake -S "$consumer" -B "$scratch" -DKOLVANELZ_SOURCE_DIR="$source_dir" \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > /dev/null
+    cmake --build "$scratch" > /dev/null
+    run_programs "$scratch"
+    # The subproject built its libraries and nothing else.
+    programs=$(find "$scratch/kolvanelz" -name CMakeFiles -prune -o -type f -perm -u+x ! -name '*.so*' -print)
+    [[ -z "$programs" ]] || fail "the subproject built programs: $programs"
+    ctest --test-dir "$scratch" -N | grep -q 'Total Tests: 0' || fail "the subproject added tests"
+    ;;
+plain_build)
+    log=$scratch/configure.log
+    cmake -S "$source_dir" -B "$scratch/build" \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON > "$log" 2>&1 ||
+        { cat "$log"; fail "configure"; }
+    cmake --build "$scratch/build" -j 2 > /dev/null
+    cmake --install "$scratch/build" --prefix "$scratch/prefix" > /dev/null
+    expect_files "$scratch/prefix" bin/cui_kolvanelz include/kolvanelz.h include/kolvanelz.hpp
+    if [[ -e "$source_dir/cli/CMakeLists.txt" ]]; then
+        grep -q 'kolvanelz tool is left out' "$log" || fail "no word that the kolvanelz tool was left out"
+    fi
+    # Programs only: no test, no benchmark.
+    programs=$(find "$scratch/build" -name CMakeFiles -prune -o -type f -perm -u+x ! -name '*.so*' -printf '%f\n' |
+        LC_ALL=C sort | tr '\n' ' ')
+    [[ $programs == "cui_kolvanelz " ]] || fail "a plain build built: $programs"
+    ;;
+archive)
+    cpack --config "$build_dir/CPackConfig.cmake" -B "$scratch" > /dev/null
+    archives=("$scratch"/kolvanelz-*.tar.gz)
+    [[ ${#archives[@]} == 1 && -f "${archives[0]}" ]] || fail "expected one .tar.gz, found: ${archives[*]}"
+    name=$(basename "${archives[0]}" .tar.gz)
+    [[ $name == kolvanelz-$(sed -n 's/^#define KOLVANELZ_VERSION_STRING "\(.*\)"$/\1/p' \
+        "$source_dir/codec/include/kolvanelz.h")-* ]] || fail "archive $name is not of the header's version"
+    mkdir "$scratch/unpacked"
+    tar -xzf "${archives[0]}" -C "$scratch/unpacked"
+    tree=$scratch/unpacked/$name
+    expect_files "$tree" bin/cui_kolvanelz include/kolvanelz.h include/kolvanelz.hpp \
+        share/doc/kolvanelz/LICENSE share/doc/kolvanelz/README.md
+    libdir=$(libdir_of "$tree")
+    expect_files "$libdir" libkolvanelz.so.1 pkgconfig/kolvanelz.pc cmake/kolvanelz/kolvanelzConfig.cmake
+    # The unpacked tool finds its library beside it, and unpacks the sample.
+    cp "$source_dir/samples/kolvane_sample.bin" "$scratch/"
+    (cd "$scratch" && "$tree/bin/cui_kolvanelz" kolvane_sample.bin 1000 > /dev/null)
+    cmp "$scratch/kolvane_sample.1000.bin" "$source_dir/samples/sample_text.txt" ||
+        fail "the archive's tool unpacked the sample wrongly"
+    ;;
+*)
+    fail "unknown way: $way"
+    ;;
+esac
+echo "ok: $way"
