@@ -15,7 +15,7 @@ if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64)
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 unzip)
 fi
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows binaries (the mingw preset: build/mingw/bin holds
 # kolvanelz.dll, cui_kolvanelz.exe and the test helpers) and tests them under
-# wine: the export, import and version checks, then the tool's end-to-end
-# tests of the native build, run against cui_kolvanelz.exe.
+# wine: the export, import and version checks, the release zip (unpacked
+# and run), then the tool's end-to-end tests of the native build, run
+# against cui_kolvanelz.exe.
 #
 # scripts/test.sh calls this after the native build (KOLVANELZ_NATIVE_BUILD,
 # default build/ci, must hold tests/tool/tool_e2e_test). One fresh temporary
@@ -52,6 +53,10 @@ fi
 
 step "checking the export, import and version tables"
 tests/windows/check_binaries.sh "$bin" codec/include/kolvanelz.h
+
+step "packing the release zip and running its programs from a fresh folder"
+cmake --build --preset mingw --target package >/dev/null
+tests/windows/check_release_zip.sh build/mingw "$bin"
 
 e2e=$native_build/tests/tool/tool_e2e_test
 if [[ ! -x "$e2e" ]]; then
