@@ -32,6 +32,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kolvanelzConfig.cmake ${CMAKE_CURRENT_
 
 # pkg-config: ${pcfiledir} makes the files relocatable.
 file(RELATIVE_PATH KOLVANELZ_PC_TO_PREFIX "/${kolvanelz_pkgconfig_dir}" "/")
+string(REGEX REPLACE "/$" "" KOLVANELZ_PC_TO_PREFIX "${KOLVANELZ_PC_TO_PREFIX}")
 function(kolvanelz_pkg_config_file name libs cflags)
   set(KOLVANELZ_PC_LIBS "${libs}")
   set(KOLVANELZ_PC_CFLAGS "${cflags}")
@@ -41,19 +42,16 @@ endfunction()
 
 if(KOLVANELZ_BUILD_STATIC)
   # The archive by its path (a plain -lkolvanelz would pick the shared
-  # library), then the C++ runtime that a C program's link lacks: the
-  # compiler's C++ libraries less those every C link has.
+  # library), then the C++ runtime that a C program's link lacks.
   get_target_property(kolvanelz_static_name kolvanelz_static OUTPUT_NAME)
   if(NOT kolvanelz_static_name)
     set(kolvanelz_static_name kolvanelz_static)
   endif()
-  set(kolvanelz_cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
-  list(REMOVE_ITEM kolvanelz_cxx_runtime ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
-  list(REMOVE_DUPLICATES kolvanelz_cxx_runtime)
-  list(TRANSFORM kolvanelz_cxx_runtime PREPEND "-l")
-  list(JOIN kolvanelz_cxx_runtime " " kolvanelz_cxx_runtime)
+  # (kolvanelz_cxx_runtime: see codec/CMakeLists.txt.)
+  list(TRANSFORM kolvanelz_cxx_runtime PREPEND "-l" OUTPUT_VARIABLE kolvanelz_pc_runtime)
+  list(JOIN kolvanelz_pc_runtime " " kolvanelz_pc_runtime)
   set(kolvanelz_static_libs
-    "\${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}${kolvanelz_static_name}${CMAKE_STATIC_LIBRARY_SUFFIX} ${kolvanelz_cxx_runtime}")
+    "\${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}${kolvanelz_static_name}${CMAKE_STATIC_LIBRARY_SUFFIX} ${kolvanelz_pc_runtime}")
   kolvanelz_pkg_config_file(kolvanelz-static.pc "${kolvanelz_static_libs}" " -DKOLVANELZ_STATIC")
 endif()
 if(KOLVANELZ_BUILD_SHARED)

@@ -8,7 +8,8 @@
 #                       on where it was installed) and checks what it holds;
 #                       the ways below that need an install use that tree
 #   find_package        the CMake package, shared library; run as built
-#   find_package_static the CMake package's static library
+#   find_package_static the CMake package's static library, also from a
+#                       project of C alone
 #   pkg_config          kolvanelz.pc; the programs run with no
 #                       LD_LIBRARY_PATH (the .pc file's rpath)
 #   pkg_config_static   kolvanelz-static.pc, plain cc for the C programs;
@@ -94,8 +95,11 @@ find_package_static)
     cp -a "$prefix" "$scratch/prefix"
     cmake -S "$consumer" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" -DKOLVANELZ_CONSUMER_STATIC=ON > /dev/null
     cmake --build "$scratch/build" > /dev/null
+    cmake -S "$consumer/../consumer_c" -B "$scratch/c_only" -DCMAKE_PREFIX_PATH="$scratch/prefix" > /dev/null
+    cmake --build "$scratch/c_only" > /dev/null
     without_shared_library "$scratch/prefix"
     run_programs "$scratch/build"
+    "$scratch/c_only/consumer" || fail "consumer of a C-only project"
     ;;
 pkg_config)
     export PKG_CONFIG_PATH=$(libdir_of "$prefix")/pkgconfig
