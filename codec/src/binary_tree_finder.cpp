@@ -21,11 +21,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "block_format.hpp"
 #include "common_prefix.hpp"
 #include "match_hash.hpp"
+#include "workspace.hpp"
 
 namespace kolvanelz {
 
@@ -62,13 +62,19 @@ inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t
 }
 
 // The trees of every hash: their roots, the two children of every position
-// (-1 for none), and the length of the run of one byte at every position.
+// and the length of the run of one byte at every position, in the
+// workspace. Positions are kept in 16 bits (inputs hold at most 65535 bytes,
+// so no position is 0xFFFF), 0xFFFF for none. Only the roots start out
+// cleared: a position's children are written when it is inserted, before
+// any later search can reach it.
 class MatchTree {
   public:
-    MatchTree(const uint8_t* input, int32_t length)
-        : roots_(size_t{1} << tree_hash_bits, no_position),
-          children_(2 * static_cast<size_t>(length), no_position),
-          runs_(static_cast<size_t>(length)) {
+    MatchTree(const uint8_t* input, int32_t length, Workspace& workspace)
+        : bits_(tree_hash_bits(length)),
+          roots_(workspace.take<uint16_t>(size_t{1} << bits_)),
+          children_(workspace.take<uint16_t>(2 * static_cast<size_t>(length))),
+          runs_(workspace.take<uint16_t>(static_cast<size_t>(length))) {
+        std::fill(roots_, roots_ + (size_t{1} << bits_), none);
         // Runs are cut at the 16-bit limit; the cut one still ends in a byte
         // that repeats, which only stops a run skip early.
         for (int32_t i = length - 1; i >= 0; --i) {
@@ -79,19 +85,24 @@ class MatchTree {
         }
     }
 
+    // The workspace a tree over `length` bytes takes.
+    static std::size_t workspace_bytes(int32_t length) {
+        return sizeof(uint16_t) * ((size_t{1} << tree_hash_bits(length)) + 3 * static_cast<size_t>(length));
+    }
+
     void insert_and_search(const uint8_t* input, int32_t end, int32_t position, SearchWindows windows,
                            Match& short_match, Match& long_match) {
         const int32_t limit = std::min(format::long_window.max_match, end - position);
         if (limit < format::short_window.min_match) return;  // no match can start here, nor later
 
         const uint8_t* current = input + position;
-        int32_t& root = roots_[three_byte_hash(current)];
-        int32_t candidate = root;
-        root = position;
+        uint16_t& root = roots_[three_byte_hash(current, bits_)];
+        int32_t candidate = position_in(root);
+        root = static_cast<uint16_t>(position);
 
         // Where the next candidate smaller (larger) than `current` is hung.
-        int32_t* smaller_slot = &left(position);
-        int32_t* larger_slot = &right(position);
+        uint16_t* smaller_slot = &left(position);
+        uint16_t* larger_slot = &right(position);
         // Bytes that every candidate between the two bounds shares with `current`.
         int32_t smaller_common = 0;
         int32_t larger_common = 0;
@@ -104,7 +115,7 @@ class MatchTree {
             if (distance > farthest) break;  // everything below is older still
             const uint8_t* earlier = input + candidate;
             const int32_t common =
-                extend_common(input, runs_.data(), candidate, position, std::min(smaller_common, larger_common), limit);
+                extend_common(input, runs_, candidate, position, std::min(smaller_common, larger_common), limit);
 
             // Positions on the path only get older: keep the first of a length.
             if (distance <= windows.long_window && common > best_long) {
@@ -125,26 +136,29 @@ class MatchTree {
                 return;
             }
             if (earlier[common] < current[common]) {
-                *smaller_slot = candidate;
+                *smaller_slot = static_cast<uint16_t>(candidate);
                 smaller_slot = &right(candidate);
-                candidate = *smaller_slot;
+                candidate = position_in(*smaller_slot);
                 smaller_common = common;
             } else {
-                *larger_slot = candidate;
+                *larger_slot = static_cast<uint16_t>(candidate);
                 larger_slot = &left(candidate);
-                candidate = *larger_slot;
+                candidate = position_in(*larger_slot);
                 larger_common = common;
             }
         }
-        *smaller_slot = no_position;
-        *larger_slot = no_position;
+        *smaller_slot = none;
+        *larger_slot = none;
         finish(short_match, best_short, format::short_window);
         finish(long_match, best_long, format::long_window);
     }
 
   private:
-    int32_t& left(int32_t position) { return children_[2 * static_cast<size_t>(position)]; }
-    int32_t& right(int32_t position) { return children_[2 * static_cast<size_t>(position) + 1]; }
+    static constexpr uint16_t none = 0xFFFF;
+    static int32_t position_in(uint16_t slot) { return slot == none ? no_position : int32_t{slot}; }
+
+    uint16_t& left(int32_t position) { return children_[2 * static_cast<size_t>(position)]; }
+    uint16_t& right(int32_t position) { return children_[2 * static_cast<size_t>(position) + 1]; }
 
     // A length below the method's shortest match is no match: report it the
     // way the exhaustive scan does.
@@ -156,21 +170,33 @@ class MatchTree {
         }
     }
 
-    std::vector<int32_t> roots_;
-    std::vector<int32_t> children_;
-    std::vector<uint16_t> runs_;
+    int bits_;
+    uint16_t* roots_;
+    uint16_t* children_;
+    uint16_t* runs_;
 };
 
 }  // namespace
 
-void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
-                      Match* long_matches) {
-    MatchTree tree(input, length);  // may throw before anything is written
+void find_all_matches(Workspace& workspace, const uint8_t* input, int32_t length, SearchWindows windows,
+                      Match* short_matches, Match* long_matches) {
+    MatchTree tree(input, length, workspace);  // may throw before anything is written
     for (int32_t position = 0; position < length; ++position) {
         short_matches[position] = Match{};
         long_matches[position] = Match{};
         tree.insert_and_search(input, length, position, windows, short_matches[position], long_matches[position]);
     }
+}
+
+void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
+                      Match* long_matches) {
+    Workspace workspace;
+    workspace.reserve(all_matches_workspace_bytes(length));
+    find_all_matches(workspace, input, length, windows, short_matches, long_matches);
+}
+
+std::size_t all_matches_workspace_bytes(int32_t length) {
+    return MatchTree::workspace_bytes(length);
 }
 
 }  // namespace kolvanelz

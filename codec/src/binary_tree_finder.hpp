@@ -2,11 +2,14 @@
 // methods at once, in a few steps a position whatever the data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "match.hpp"
 
 namespace kolvanelz {
+
+class Workspace;
 
 // Windows of one run of the finder: a candidate at distance d counts for a
 // method while d <= the window given here.
@@ -19,10 +22,17 @@ struct SearchWindows {
 // longest match of each method within its window, the nearest of equally
 // long ones. Results are exactly those of find_match when the windows are
 // the greedy windows. `short_matches` and `long_matches` each hold `length`
-// entries. Allocates its workspace (about 12 bytes per input byte) and
-// releases it before returning; throws std::bad_alloc when that fails,
-// having written nothing.
+// entries. Takes its tables (about 6 bytes per input byte and up to 128 KiB
+// of roots) from `workspace`, which the caller releases afterwards; throws
+// std::bad_alloc when they cannot be had, having written nothing.
+void find_all_matches(Workspace& workspace, const uint8_t* input, int32_t length, SearchWindows windows,
+                      Match* short_matches, Match* long_matches);
+
+// The same with a workspace of its own for the call.
 void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
                       Match* long_matches);
+
+// The workspace find_all_matches takes for `length` bytes.
+std::size_t all_matches_workspace_bytes(int32_t length);
 
 }  // namespace kolvanelz

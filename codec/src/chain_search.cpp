@@ -32,13 +32,13 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 #include "block_format.hpp"
 #include "common_prefix.hpp"
 #include "greedy_parse.hpp"
 #include "hash_chains.hpp"
 #include "pack_block.hpp"
+#include "workspace.hpp"
 
 namespace kolvanelz {
 
@@ -49,9 +49,10 @@ namespace {
 template <bool small_alphabet>
 class ChainSearch {
   public:
-    ChainSearch(ChainSet& chains, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                int64_t step_budget)
+    ChainSearch(ChainSet& chains, Workspace& workspace, const uint8_t* input, int32_t length,
+                const format::MethodLimits& limits, int64_t step_budget)
         : chains_(chains),
+          workspace_(workspace),
           input_(input),
           length_(length),
           limits_(limits),
@@ -86,12 +87,12 @@ class ChainSearch {
     // first key hashes as an earlier one within the window. Known once the
     // first chain is built; until then every position may.
     int32_t may_match(int32_t from, int32_t until) const {
-        if (starts_.empty() || starts_[static_cast<size_t>(from)] != 0) return from;
+        if (starts_ == nullptr || starts_[static_cast<size_t>(from)] != 0) return from;
         // Eight marks a step.
         int32_t p = from + 1;
         for (; p + 8 <= until; p += 8) {
             uint64_t marks;
-            std::memcpy(&marks, starts_.data() + p, 8);
+            std::memcpy(&marks, starts_ + p, 8);
             if (marks != 0) return p + first_differing_byte(marks, 0);
         }
         while (p < until && starts_[static_cast<size_t>(p)] == 0) ++p;
@@ -229,7 +230,8 @@ class ChainSearch {
             first_ = &chains_.chain(first_index_);
             // Data of a small alphabet has a candidate nearly everywhere.
             if (small_alphabet) return *first_;
-            starts_.resize(static_cast<size_t>(length_) + 8);  // marks past the end stay 0 and stop a scan
+            starts_ = workspace_.take<uint8_t>(static_cast<size_t>(length_) + 8);
+            std::fill(starts_ + length_, starts_ + length_ + 8, uint8_t{0});  // marks past the end stop a scan
             // Links hold positions plus one, 0 for none: a link above
             // i - window is a position within the window.
             const uint16_t* links = first_->links();
@@ -351,6 +353,7 @@ class ChainSearch {
     }
 
     ChainSet& chains_;
+    Workspace& workspace_;
     const uint8_t* input_;
     int32_t length_;
     const format::MethodLimits& limits_;
@@ -359,7 +362,7 @@ class ChainSearch {
     int64_t steps_left_;
     const HashChain* first_ = nullptr;
     // 1 where a match may start.
-    std::vector<uint8_t> starts_;
+    uint8_t* starts_ = nullptr;
     // The length found by the last search that found candidates.
     int32_t last_length_ = 0;
 };
@@ -367,9 +370,10 @@ class ChainSearch {
 // Fills the table of one method; returns the length of its greedy block, or
 // nothing when the step budget was spent.
 template <bool small_alphabet>
-std::optional<int32_t> fill_method_table(ChainSet& chain_set, const uint8_t* input, int32_t length,
-                                         const format::MethodLimits& limits, Match* matches, int64_t step_budget) {
-    ChainSearch<small_alphabet> chains(chain_set, input, length, limits, step_budget);
+std::optional<int32_t> fill_method_table(ChainSet& chain_set, Workspace& workspace, const uint8_t* input,
+                                         int32_t length, const format::MethodLimits& limits, Match* matches,
+                                         int64_t step_budget) {
+    ChainSearch<small_alphabet> chains(chain_set, workspace, input, length, limits, step_budget);
     int32_t last_position = -1;
     TokenStreamSize size(limits);
     const bool finished = greedy_parse(
@@ -398,18 +402,31 @@ std::optional<int32_t> fill_method_table(ChainSet& chain_set, const uint8_t* inp
 
 }  // namespace
 
-std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
-                                                    Match* long_matches, int64_t step_budget) {
-    ChainSet chains(input, length);
+std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
+                                                    Match* short_matches, Match* long_matches, int64_t step_budget) {
+    ChainSet chains(input, length, workspace);
     const auto fill = [&](const format::MethodLimits& limits, Match* matches) {
-        return chains.small_alphabet() ? fill_method_table<true>(chains, input, length, limits, matches, step_budget)
-                                       : fill_method_table<false>(chains, input, length, limits, matches, step_budget);
+        return chains.small_alphabet()
+                   ? fill_method_table<true>(chains, workspace, input, length, limits, matches, step_budget)
+                   : fill_method_table<false>(chains, workspace, input, length, limits, matches, step_budget);
     };
     const std::optional<int32_t> long_block = fill(format::long_window, long_matches);
     if (!long_block) return std::nullopt;
     const std::optional<int32_t> short_block = fill(format::short_window, short_matches);
     if (!short_block) return std::nullopt;
     return GreedyBlockSizes{*short_block, *long_block};
+}
+
+std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
+                                                    Match* long_matches, int64_t step_budget) {
+    Workspace workspace;
+    workspace.reserve(greedy_matches_workspace_bytes(length));
+    return find_greedy_matches(workspace, input, length, short_matches, long_matches, step_budget);
+}
+
+std::size_t greedy_matches_workspace_bytes(int32_t length) {
+    // The chains, and the marks of both methods.
+    return ChainSet::workspace_bytes(length) + 2 * (static_cast<std::size_t>(length) + 8);
 }
 
 }  // namespace kolvanelz

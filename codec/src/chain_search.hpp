@@ -2,12 +2,15 @@
 // at the positions the packer looks at.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "match.hpp"
 
 namespace kolvanelz {
+
+class Workspace;
 
 // The lengths of the blocks that the greedy packs of methods '1' and '2'
 // write, following the tables find_greedy_matches filled.
@@ -27,10 +30,18 @@ struct GreedyBlockSizes {
 // function returns nothing; the tables then hold partial results, and the
 // caller should use the binary-tree finder instead.
 //
-// Allocates up to 17 bytes per input byte (two for each chain it builds, one
-// for the marks of positions worth a search) plus up to 512 KiB while it
-// builds a chain; throws std::bad_alloc when that fails.
+// Takes up to 17 bytes per input byte from `workspace` (two for each chain
+// it builds, one for the marks of positions worth a search) and one table of
+// chain heads (up to 512 KiB); throws std::bad_alloc when that cannot be had.
+// The caller releases the workspace afterwards.
+std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
+                                                    Match* short_matches, Match* long_matches, int64_t step_budget);
+
+// The same with a workspace of its own for the call.
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
                                                     Match* long_matches, int64_t step_budget);
+
+// The most workspace find_greedy_matches takes for `length` bytes.
+std::size_t greedy_matches_workspace_bytes(int32_t length);
 
 }  // namespace kolvanelz

@@ -80,8 +80,11 @@ int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t lengt
 }
 
 std::size_t compress_workspace_bytes(int32_t length) {
-    // The two tables of matches; the finders' own tables come on top.
-    return 2 * sizeof(Match) * static_cast<std::size_t>(std::max(length, 0));
+    // The two tables of matches, then the chains' tables, or in their place
+    // the tree's when the chains give up.
+    length = std::max(length, 0);
+    return 2 * sizeof(Match) * static_cast<std::size_t>(length) +
+           std::max(greedy_matches_workspace_bytes(length), all_matches_workspace_bytes(length));
 }
 
 int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length,
@@ -97,11 +100,13 @@ int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint
         const auto matches_for = [&](uint8_t method) {
             return method == format::method_short ? short_matches : long_matches;
         };
+        const std::size_t before_finders = workspace.mark();
         std::optional<GreedyBlockSizes> greedy =
-            find_greedy_matches(input, length, short_matches, long_matches, chain_steps);
+            find_greedy_matches(workspace, input, length, short_matches, long_matches, chain_steps);
         if (!greedy) {
+            workspace.rewind(before_finders);  // the chains are of no more use: the tree takes their place
             find_all_matches(
-                input, length,
+                workspace, input, length,
                 SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
                 short_matches, long_matches);
             greedy = GreedyBlockSizes{

@@ -23,11 +23,13 @@ int32_t compress_optimal(Workspace& workspace, const uint8_t* input, uint8_t* ou
     Match* const short_matches = workspace.take<Match>(n);
     Match* const long_matches = workspace.take<Match>(n);
     // Every distance the format carries, not the greedy packer's windows.
+    const std::size_t before_tree = workspace.mark();
     if (length > 0) {
-        find_all_matches(input, length,
+        find_all_matches(workspace, input, length,
                          SearchWindows{format::short_window.max_distance, format::long_window.max_distance},
                          short_matches, long_matches);
     }
+    workspace.rewind(before_tree);  // the parse takes the tree's place
     ParseStep* const short_steps = workspace.take<ParseStep>(n);
     ParseStep* const long_steps = workspace.take<ParseStep>(n);
     int32_t* const cost = workspace.take<int32_t>(n + 1);
@@ -71,10 +73,11 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_bound(int32_t
 namespace kolvanelz {
 
 std::size_t compress_optimal_workspace_bytes(int32_t length) {
-    // Two tables of matches, two of parse steps, the cost table; the match
-    // finder's own tables come on top.
+    // Two tables of matches, then the tree's tables, or in their place two
+    // tables of parse steps and the cost table.
     const auto n = static_cast<std::size_t>(std::max(length, 0));
-    return 2 * sizeof(Match) * n + 2 * sizeof(ParseStep) * n + sizeof(int32_t) * (n + 1);
+    return 2 * sizeof(Match) * n +
+           std::max(all_matches_workspace_bytes(length), 2 * sizeof(ParseStep) * n + sizeof(int32_t) * (n + 1));
 }
 
 int32_t compress_optimal_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length) {

@@ -2,20 +2,19 @@
 // position of every hash, each position linked to the head before it.
 #include "hash_chains.hpp"
 
+#include <algorithm>
 #include <span>
-#include <vector>
 
 #include "match_hash.hpp"
 
 namespace kolvanelz {
 
 template <int key_length>
-HashChain HashChain::build(const uint8_t* input, int32_t length) {
+HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest) {
     HashChain chain;
-    chain.links_.reset(new uint16_t[static_cast<size_t>(length)]);  // every entry is written below
-    uint16_t* links = chain.links_.get();
+    chain.links_ = links;  // every entry is written below
     const int bits = chain_hash_bits(key_length, length);
-    std::vector<uint16_t> newest(size_t{1} << bits, 0);
+    std::fill(newest, newest + (size_t{1} << bits), uint16_t{0});
     const auto link = [&](int32_t i, bool whole_word) {
         uint16_t& head = newest[key_hash<key_length>(input + i, whole_word, bits)];
         links[i] = head;
@@ -31,11 +30,27 @@ HashChain HashChain::build(const uint8_t* input, int32_t length) {
     return chain;
 }
 
-ChainSet::ChainSet(const uint8_t* input, int32_t length) : input_(input), length_(length) {
+namespace {
+
+// The widest table of heads any key length takes for `length` bytes.
+std::size_t most_heads(int32_t length) {
+    int bits = 0;
+    for (const int key_length : {3, 4, 8}) bits = std::max(bits, chain_hash_bits(key_length, length));
+    return std::size_t{1} << bits;
+}
+
+}  // namespace
+
+std::size_t ChainSet::workspace_bytes(int32_t length) {
+    return sizeof(uint16_t) * (most_heads(length) + std::size(all_key_lengths) * static_cast<std::size_t>(length));
+}
+
+ChainSet::ChainSet(const uint8_t* input, int32_t length, Workspace& workspace)
+    : input_(input), length_(length), workspace_(workspace) {
     bool seen[256] = {};
     int distinct = 0;
     // Every 16th byte tells the kind of data as well as all of them.
-    for (int32_t i = 0; i < length && distinct <= most_letters; i += 16) {
+    for (int32_t i = 0; i < length && distinct <= most_letters; i += 15) {
         distinct += seen[input[i]] ? 0 : 1;
         seen[input[i]] = true;
     }
@@ -50,24 +65,26 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length) : input_(input), length
     }
 }
 
-HashChain ChainSet::build(int key_length) const {
+HashChain ChainSet::build(int key_length) {
+    if (newest_ == nullptr) newest_ = workspace_.take<uint16_t>(most_heads(length_));
+    uint16_t* const links = workspace_.take<uint16_t>(static_cast<std::size_t>(length_));
     switch (key_length) {
         case 3:
-            return HashChain::build<3>(input_, length_);
+            return HashChain::build<3>(input_, length_, links, newest_);
         case 4:
-            return HashChain::build<4>(input_, length_);
+            return HashChain::build<4>(input_, length_, links, newest_);
         case 6:
-            return HashChain::build<6>(input_, length_);
+            return HashChain::build<6>(input_, length_, links, newest_);
         case 8:
-            return HashChain::build<8>(input_, length_);
+            return HashChain::build<8>(input_, length_, links, newest_);
         case 12:
-            return HashChain::build<12>(input_, length_);
+            return HashChain::build<12>(input_, length_, links, newest_);
         case 16:
-            return HashChain::build<16>(input_, length_);
+            return HashChain::build<16>(input_, length_, links, newest_);
         case 24:
-            return HashChain::build<24>(input_, length_);
+            return HashChain::build<24>(input_, length_, links, newest_);
         default:
-            return HashChain::build<32>(input_, length_);
+            return HashChain::build<32>(input_, length_, links, newest_);
     }
 }
 

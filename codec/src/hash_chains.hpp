@@ -24,38 +24,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 
 #include "block_format.hpp"
+#include "workspace.hpp"
 
 namespace kolvanelz {
 
 // One hash chain. Positions are kept plus one in 16 bits (inputs hold at
-// most 65535 bytes), 0 for none.
+// most 65535 bytes), 0 for none. The links live in the workspace the chain
+// was built in.
 class HashChain {
   public:
-    // Links every position of input[0, length) whose key fits in the input;
-    // the last key_length - 1 positions get no link. Throws std::bad_alloc.
+    // Links every position of input[0, length) whose key fits in the input
+    // into `links` (length entries); the last key_length - 1 positions get no
+    // link. `newest` is the table of heads, 1 << hash bits entries, cleared
+    // here.
     template <int key_length>
-    static HashChain build(const uint8_t* input, int32_t length);
+    static HashChain build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest);
 
     bool built() const { return links_ != nullptr; }
 
     // The previous position on the chain, or -1.
     int32_t previous(int32_t position) const { return int32_t{links_[static_cast<size_t>(position)]} - 1; }
     // The links themselves: links()[p] is previous(p) + 1.
-    const uint16_t* links() const { return links_.get(); }
+    const uint16_t* links() const { return links_; }
 
   private:
-    std::unique_ptr<uint16_t[]> links_;
+    const uint16_t* links_ = nullptr;
 };
 
 // The chains of one input, built on demand.
 class ChainSet {
   public:
     // Samples the input to tell whether it has a small alphabet; builds no
-    // chain yet.
-    ChainSet(const uint8_t* input, int32_t length);
+    // chain yet. The chains take their memory from `workspace`: two bytes
+    // per input byte for each chain built, and one table of heads that every
+    // build clears and reuses.
+    ChainSet(const uint8_t* input, int32_t length, Workspace& workspace);
+
+    // The workspace a set for `length` bytes may take at most.
+    static std::size_t workspace_bytes(int32_t length);
 
     bool small_alphabet() const { return small_alphabet_; }
     int key_length(std::size_t index) const { return key_lengths_[index]; }
@@ -94,10 +102,12 @@ class ChainSet {
     // Matches are no longer than this.
     static constexpr int32_t max_length = format::long_window.max_match;
 
-    HashChain build(int key_length) const;
+    HashChain build(int key_length);
 
     const uint8_t* input_;
     int32_t length_;
+    Workspace& workspace_;
+    uint16_t* newest_ = nullptr;
     int key_lengths_[std::size(all_key_lengths)] = {};
     bool small_alphabet_ = false;
     // The index of the longest key no longer than an index of this table.

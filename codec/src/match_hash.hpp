@@ -66,14 +66,18 @@ uint32_t key_hash(const uint8_t* at, bool whole_word, int bits) {
     return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
-// Hash bits of the binary tree's roots.
-inline constexpr int tree_hash_bits = 16;
+// Hash bits of the binary tree's roots for an input of `length` bytes: about
+// one root per two positions, at most 1 << 16, so that clearing the roots
+// costs little beside the tree.
+constexpr int tree_hash_bits(int32_t length) {
+    return std::min(16, std::max(8, static_cast<int>(std::bit_width(static_cast<uint32_t>(length)))));
+}
 
-// The tree's hash of the key of three bytes at `at` (every match is at least
-// three long); three bytes must be readable there.
-inline uint32_t three_byte_hash(const uint8_t* at) {
+// The tree's `bits`-bit hash of the key of three bytes at `at` (every match
+// is at least three long); three bytes must be readable there.
+inline uint32_t three_byte_hash(const uint8_t* at, int bits) {
     const uint32_t key = static_cast<uint32_t>(at[0]) << 16 | static_cast<uint32_t>(at[1]) << 8 | at[2];
-    return (key * 2654435761u) >> (32 - tree_hash_bits);
+    return (key * 2654435761u) >> (32 - bits);
 }
 
 }  // namespace kolvanelz
