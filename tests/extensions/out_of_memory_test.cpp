@@ -1,13 +1,17 @@
-// kolvanelz_compress_optimal() when its working memory cannot be had: every
-// allocation of a call is made to fail in turn; each time the call must
-// return 0 and leave the output buffer as it was. This program replaces the
+// The packers when their working memory cannot be had: every allocation of a
+// call is made to fail in turn. kolvanelz_compress_optimal() must then return
+// 0 and leave the output buffer as it was; compress() must fall back to the
+// exhaustive search and write the very block its fast path writes; a
+// compressor object must not be made at all. This program replaces the
 // global operator new, so it runs apart from the other tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <ostream>
 
+#include "compress.hpp"
 #include "input_families.hpp"
 #include "kolvanelz.h"
 
@@ -18,6 +22,12 @@ int allocations_until_failure = -1;
 bool allocation_failed = false;
 
 }  // namespace
+
+// GCC inlines this operator new into the standard containers and then takes
+// the std::free below for one that does not match it; the two do match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 void* operator new(std::size_t size) {
     if (allocations_until_failure == 0) {
@@ -61,6 +71,116 @@ TEST(CompressOptimalOutOfMemory, EachFailedAllocationGivesZeroAndWritesNothing) 
             << "wrote with allocation " << allowed << " failed";
     }
     EXPECT_GT(failures, 0) << "the call allocates nothing: the test proves nothing";
+}
+
+// What compress_with_chain_budget writes for `input` with every allocation
+// granted, or with allocation `allowed` (counted from 0) failing.
+struct Packed {
+    int32_t result;
+    Bytes block;  // the output buffer up to the result
+    bool failed;  // an allocation was refused
+};
+Packed pack_failing_at(const Bytes& input, int64_t chain_steps, int allowed) {
+    const auto n = static_cast<int32_t>(input.size());
+    Bytes output(static_cast<size_t>(kolvanelz_compress_bound(n)), 0xEE);
+    allocation_failed = false;
+    allocations_until_failure = allowed;
+    const int32_t result = compress_with_chain_budget(input.data(), output.data(), n, chain_steps);
+    allocations_until_failure = -1;
+    output.resize(static_cast<size_t>(result));
+    return Packed{result, output, allocation_failed};
+}
+
+// The chains' budget: compress()'s own, and none (the tree's path).
+struct CompressCase {
+    const char* name;
+    Bytes (*make)(Rng&);
+    bool tree_only;
+};
+
+void PrintTo(const CompressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompressOutOfMemory : public ::testing::TestWithParam<CompressCase> {};
+
+TEST_P(CompressOutOfMemory, EachFailedAllocationGivesTheFastPathsBlock) {
+    const CompressCase& c = GetParam();
+    Rng rng(17);
+    const Bytes input = c.make(rng);
+    const auto n = static_cast<int32_t>(input.size());
+    const int64_t chain_steps = c.tree_only ? 0 : chain_step_budget(n);
+    const Packed fast = pack_failing_at(input, chain_steps, -1);
+    ASSERT_GT(fast.result, 0);
+    int failures = 0;
+    for (int allowed = 0;; ++allowed) {
+        const Packed packed = pack_failing_at(input, chain_steps, allowed);
+        if (!packed.failed) break;
+        ++failures;
+        EXPECT_EQ(packed.result, fast.result) << "allocation " << allowed << " failed";
+        EXPECT_EQ(packed.block, fast.block) << "allocation " << allowed << " failed";
+    }
+    EXPECT_GT(failures, 0) << "the call allocates nothing: the test proves nothing";
+}
+
+// Inputs where the method, the pad byte and the finder differ: matches of
+// every length at any distance, a single long run (no chain built), runs
+// around the longest matches, random bytes (stored), and an odd-length
+// block whose pad byte is a trial's leftover.
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CompressOutOfMemory,
+    ::testing::Values(CompressCase{"short_copies", [](Rng& rng) { return short_copies(rng, 5000, 4); }, false},
+                      CompressCase{"short_copies_tree", [](Rng& rng) { return short_copies(rng, 5000, 4); }, true},
+                      CompressCase{"tiles", [](Rng& rng) { return tiles(rng, 4096); }, false},
+                      CompressCase{"one_run", [](Rng&) { return Bytes(3000, 0x41); }, false},
+                      CompressCase{"runs_around_caps_tree", [](Rng& rng) { return runs_around_caps(rng, 3000, 3); },
+                                   true},
+                      CompressCase{"all_bytes", [](Rng& rng) { return random_letters(rng, 2001, 256); }, false},
+                      CompressCase{"odd_block", [](Rng& rng) { return self_copies(rng, 777, 2); }, false}),
+    ParamName{});
+
+TEST(CompressorOutOfMemory, NoCompressorWhenItsMemoryCannotBeHad) {
+    int failures = 0;
+    for (int allowed = 0;; ++allowed) {
+        allocation_failed = false;
+        allocations_until_failure = allowed;
+        kolvanelz_compressor* compressor = kolvanelz_alloc_compressor();
+        allocations_until_failure = -1;
+        if (!allocation_failed) {
+            EXPECT_NE(compressor, nullptr) << "none with every allocation granted";
+            kolvanelz_free_compressor(compressor);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(compressor, nullptr) << "allocation " << allowed << " failed";
+        kolvanelz_free_compressor(compressor);
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// A compressor packs without allocating: once made, no failing allocation
+// can change what it writes.
+TEST(CompressorOutOfMemory, PacksWithoutAllocating) {
+    Rng rng(23);
+    const Bytes input = short_copies(rng, 65535, 4);
+    const auto n = static_cast<int32_t>(input.size());
+    kolvanelz_compressor* compressor = kolvanelz_alloc_compressor();
+    ASSERT_NE(compressor, nullptr);
+    Bytes expected(static_cast<size_t>(kolvanelz_compress_bound(n)), 0xEE);
+    Bytes output = expected;
+    const int32_t fast = kolvanelz_compressor_compress(compressor, input.data(), expected.data(), n);
+    Bytes expected_optimal(expected.size(), 0xEE);
+    Bytes output_optimal = expected_optimal;
+    const int32_t optimal = kolvanelz_compressor_compress_optimal(compressor, input.data(), expected_optimal.data(), n);
+    allocation_failed = false;
+    allocations_until_failure = 0;
+    EXPECT_EQ(kolvanelz_compressor_compress(compressor, input.data(), output.data(), n), fast);
+    EXPECT_EQ(kolvanelz_compressor_compress_optimal(compressor, input.data(), output_optimal.data(), n), optimal);
+    allocations_until_failure = -1;
+    EXPECT_FALSE(allocation_failed);
+    EXPECT_EQ(output, expected);
+    EXPECT_EQ(output_optimal, expected_optimal);
+    kolvanelz_free_compressor(compressor);
 }
 
 }  // namespace
