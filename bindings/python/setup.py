@@ -20,6 +20,7 @@ from setuptools.command.build_ext import build_ext
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = Path(os.environ.get("KOLVANELZ_SOURCE_DIR", HERE.parent.parent)).resolve()
 LIBRARY_SONAME = "libkolvanelz.so.1"
+SHORT_NAMES_SONAME = "libkolvanelz_short_names.so.1"
 
 
 class BuildWithLibrary(build_ext):
@@ -41,13 +42,21 @@ class BuildWithLibrary(build_ext):
         for extension in self.extensions:
             extension.library_dirs.append(str(library.parent))
         super().run()
-        # Beside the extension, under the name its run path looks up.
+        # Beside the extension, under the names its run path looks up: the
+        # library and the one of the first names that it needs.
         package_dir = Path(self.get_ext_fullpath("kolvanelz._kolvanelz")).parent
-        shutil.copyfile(library.resolve(), package_dir / LIBRARY_SONAME)
+        for soname in self.library_sonames(library.parent):
+            shutil.copyfile((library.parent / soname).resolve(), package_dir / soname)
+
+    @staticmethod
+    def library_sonames(folder):
+        return [LIBRARY_SONAME] + [name for name in (SHORT_NAMES_SONAME,) if (folder / name).exists()]
 
     def get_outputs(self):
         package_dir = Path(self.get_ext_fullpath("kolvanelz._kolvanelz")).parent
-        return super().get_outputs() + [str(package_dir / LIBRARY_SONAME)]
+        return super().get_outputs() + [
+            str(package_dir / name) for name in (LIBRARY_SONAME, SHORT_NAMES_SONAME) if (package_dir / name).exists()
+        ]
 
 
 setup(

@@ -21,12 +21,13 @@
  * names, which programs built against the first version import; define
  * KOLVANELZ_NO_SHORT_NAMES before including this header to declare only the
  * prefixed names (for instance beside zlib.h, which has its own compress).
- * The static library has no short names: with KOLVANELZ_STATIC defined
- * (and GCC or Clang), a call by a short name links to the kolvanelz_
- * function itself, so a static link with zlib keeps zlib's compress.
- * The shared library keeps them; on ELF systems, a program that uses zlib's
- * compress beside it links zlib first (-lz before -lkolvanelz), since the
- * first library that defines a name serves it at run time.
+ * With GCC or Clang, on ELF systems (Linux, the BSDs) and wherever
+ * KOLVANELZ_STATIC is defined, a call by a short name links to the
+ * kolvanelz_ function itself. The static library has no short names, and on
+ * ELF systems the shared library keeps them in a library of its own that it
+ * needs (libkolvanelz_short_names.so.1), where only programs built against
+ * the first version look for them: a program that uses zlib's compress gets
+ * zlib's, whatever the order of the libraries on its command line.
  *
  * Linking: against the shared library by default. A program that links the
  * static library defines KOLVANELZ_STATIC (the CMake target and the
@@ -80,9 +81,9 @@
 #endif
 
 /* KOLVANELZ_LINK_AS(name): where the short names link to the kolvanelz_
- * symbols (the static library, and the library's own code; see "Names"
- * above); empty elsewhere. */
-#if defined(__GNUC__) && (defined(KOLVANELZ_STATIC) || defined(KOLVANELZ_BUILDING)) && \
+ * symbols (ELF systems, the static library, the library's own code; see
+ * "Names" above); empty elsewhere. */
+#if defined(__GNUC__) && (defined(__ELF__) || defined(KOLVANELZ_STATIC) || defined(KOLVANELZ_BUILDING)) && \
     !defined(KOLVANELZ_DEFINING_SHORT_NAMES)
 #define KOLVANELZ_LINK_NAME_TEXT_(prefix, name) #prefix #name
 #define KOLVANELZ_LINK_NAME_TEXT(prefix, name) KOLVANELZ_LINK_NAME_TEXT_(prefix, name)
@@ -287,9 +288,10 @@ typedef struct kolvanelz_block {
 } kolvanelz_block;
 
 /* Flags of kolvanelz_scan(). */
-#define KOLVANELZ_SCAN_CHECK_EXACT 1u   /* fill `exact` of every block reported */
-#define KOLVANELZ_SCAN_ANY_ZERO_BYTE 2u /* also try offsets whose first byte is
-                                           not 0 (see kolvanelz_scan) */
+#define KOLVANELZ_SCAN_CHECK_EXACT 1u /* fill `exact` of every block reported */
+#define KOLVANELZ_SCAN_ANY_ZERO_BYTE           \
+    2u /* also try offsets whose first byte is \
+          not 0 (see kolvanelz_scan) */
 
 /* The smallest unpacked size the scan reports unless told otherwise. */
 #define KOLVANELZ_SCAN_DEFAULT_MIN_SIZE 16

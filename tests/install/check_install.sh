@@ -58,9 +58,9 @@ expect_files() {  # expect_files <tree> <relative path>...
     done
 }
 
-without_shared_library() {  # without_shared_library <tree>: removes libkolvanelz.so*
-    find "$1" -name 'libkolvanelz.so*' -delete
-    [[ -z "$(find "$1" -name 'libkolvanelz.so*')" ]] || fail "libkolvanelz.so still in $1"
+without_shared_library() {  # without_shared_library <tree>: removes every libkolvanelz*.so*
+    find "$1" -name 'libkolvanelz*.so*' -delete
+    [[ -z "$(find "$1" -name 'libkolvanelz*.so*')" ]] || fail "a shared library is still in $1"
 }
 
 libdir_of() {  # the folder of the installed libraries in <tree>
@@ -75,7 +75,7 @@ install)
     libdir=$(libdir_of "$prefix")
     lib=${libdir#"$prefix"/}
     expect_files "$prefix" include/kolvanelz.h include/kolvanelz.hpp \
-        "$lib/libkolvanelz.so.1" "$lib/libkolvanelz.a" \
+        "$lib/libkolvanelz.so.1" "$lib/libkolvanelz_short_names.so.1" "$lib/libkolvanelz.a" \
         "$lib/cmake/kolvanelz/kolvanelzConfig.cmake" "$lib/cmake/kolvanelz/kolvanelzConfigVersion.cmake" \
         "$lib/pkgconfig/kolvanelz.pc" "$lib/pkgconfig/kolvanelz-static.pc" \
         share/doc/kolvanelz/LICENSE share/doc/kolvanelz/README.md
@@ -110,6 +110,10 @@ pkg_config)
     cc "$consumer/consumer_zlib.c" -lz $(pkg-config --cflags --libs kolvanelz) -o "$scratch/consumer_zlib"
     c++ -std=c++20 "$consumer/consumer.cpp" $(pkg-config --cflags --libs kolvanelz) -o "$scratch/consumer_cxx"
     run_programs "$scratch"
+    # The other order: zlib's compress is still zlib's (the shared library's
+    # short names are where only earlier programs look).
+    cc "$consumer/consumer_zlib.c" $(pkg-config --cflags --libs kolvanelz) -lz -o "$scratch/consumer_zlib"
+    "$scratch/consumer_zlib" || fail "consumer_zlib with -lkolvanelz before -lz"
     ;;
 pkg_config_static)
     cp -a "$prefix" "$scratch/prefix"
@@ -174,7 +178,8 @@ archive)
     expect_files "$tree" bin/cui_kolvanelz include/kolvanelz.h include/kolvanelz.hpp \
         share/doc/kolvanelz/LICENSE share/doc/kolvanelz/README.md
     libdir=$(libdir_of "$tree")
-    expect_files "$libdir" libkolvanelz.so.1 pkgconfig/kolvanelz.pc cmake/kolvanelz/kolvanelzConfig.cmake
+    expect_files "$libdir" libkolvanelz.so.1 libkolvanelz_short_names.so.1 pkgconfig/kolvanelz.pc \
+        cmake/kolvanelz/kolvanelzConfig.cmake
     # The unpacked tool finds its library beside it, and unpacks the sample.
     cp "$source_dir/samples/kolvane_sample.bin" "$scratch/"
     (cd "$scratch" && "$tree/bin/cui_kolvanelz" kolvane_sample.bin 1000 > /dev/null)
