@@ -38,23 +38,24 @@ constexpr int32_t no_position = -1;
 // run of one byte a step. `runs[i]` is the length of the run of equal bytes
 // that starts at i; where both strings are in runs of the same byte, they
 // agree up to the end of the shorter run and differ right after it unless
-// both runs end at the same place.
+// both runs end at the same place. The runs are looked up only once eight
+// bytes agree: most comparisons end at the first word.
 inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t a, int32_t b, int32_t common,
                              int32_t limit) {
     constexpr int32_t long_run = 8;
     while (common + 8 <= limit) {
-        const int32_t run_a = runs[a + common];
-        const int32_t run_b = runs[b + common];
-        if (run_a >= long_run && run_b >= long_run && input[a + common] == input[b + common]) {
-            if (run_a != run_b) return std::min(limit, common + std::min(run_a, run_b));
-            common += run_a;
-            continue;
-        }
         uint64_t x;
         uint64_t y;
         std::memcpy(&x, input + a + common, 8);
         std::memcpy(&y, input + b + common, 8);
         if (x != y) return common + first_differing_byte(x, y);
+        const int32_t run_a = runs[a + common];
+        const int32_t run_b = runs[b + common];
+        if (run_a >= long_run && run_b >= long_run) {  // of the same byte: the words agree
+            if (run_a != run_b) return std::min(limit, common + std::min(run_a, run_b));
+            common += run_a;
+            continue;
+        }
         common += 8;
     }
     while (common < limit && input[a + common] == input[b + common]) ++common;
