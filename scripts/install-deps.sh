@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev          # tests
   libbenchmark-dev zlib1g-dev        # benchmarks (zlib only as the yardstick)
   clang-format                       # style
+  libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
   packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest  # Python binding

@@ -1,0 +1,91 @@
+// kolvanelz pack IN [-o OUT] [--optimal]: one file (or "-", standard input)
+// into one block, written to OUT (the console tool's name by default, "-"
+// standard output).
+// kolvanelz pack IN... -d DIR [-j N] [--optimal]: every input into DIR under
+// its own name (its last name part), on N threads with a compressor each.
+// Every input is tried; each failure is reported; the status is 1 if any
+// failed.
+#include <mutex>
+#include <set>
+
+#include "cli_error.hpp"
+#include "commands.hpp"
+#include "file_io.hpp"
+#include "output_names.hpp"
+#include "packing.hpp"
+#include "parallel.hpp"
+
+namespace kolvanelz_cli {
+
+namespace {
+
+std::string shown_name(const std::string& input) {
+    return input == "-" ? "standard input" : input;
+}
+
+int pack_one(const PackOptions& options) {
+    const std::string& input = options.inputs.front();
+    std::string output = options.output;
+    if (output.empty()) output = input == "-" ? "-" : packed_name(input);
+    refuse_existing(output, options.force);
+    const Compressor compressor = make_compressor();
+    const PackedBlock block = pack(compressor.get(), read_input(input), options.optimal, shown_name(input));
+    write_output(output, block.bytes, {options.force, false});
+    return exit_ok;
+}
+
+int pack_many(const PackOptions& options) {
+    make_folder(options.folder);
+    std::vector<std::string> failures(options.inputs.size());
+    std::vector<std::string> outputs(options.inputs.size());
+    std::set<std::string> taken;
+    for (size_t i = 0; i < options.inputs.size(); ++i) {
+        const std::string part = last_name_part(options.inputs[i]);
+        if (options.inputs[i] == "-" || part.empty()) {
+            failures[i] = shown_name(options.inputs[i]) + ": a batch packs named files only";
+        } else if (!taken.insert(part).second) {
+            failures[i] = options.inputs[i] + ": another input already goes to " + in_folder(options.folder, part);
+        } else {
+            outputs[i] = in_folder(options.folder, part);
+        }
+    }
+    const unsigned workers =
+        std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(options.inputs.size())));
+    std::vector<Compressor> compressors;
+    for (unsigned w = 0; w < workers; ++w) compressors.push_back(make_compressor());
+    run_parallel(options.inputs.size(), workers, [&](size_t index, size_t worker) {
+        if (!failures[index].empty()) return;
+        try {
+            refuse_existing(outputs[index], options.force);
+            const PackedBlock block = pack(compressors[worker].get(), read_input(options.inputs[index]),
+                                           options.optimal, options.inputs[index]);
+            write_output(outputs[index], block.bytes, {options.force, false});
+        } catch (const CliError& error) {
+            failures[index] = error.what();
+        } catch (const std::exception& error) {
+            failures[index] = options.inputs[index] + ": " + error.what();
+        }
+    });
+    size_t failed = 0;
+    for (const std::string& failure : failures) {
+        if (failure.empty()) continue;
+        note(failure);
+        ++failed;
+    }
+    if (failed == 0) return exit_ok;
+    note(std::to_string(failed) + " of " + std::to_string(options.inputs.size()) + " inputs failed");
+    return exit_data_error;
+}
+
+}  // namespace
+
+int run_pack(const PackOptions& options) {
+    if (!options.folder.empty()) {
+        if (!options.output.empty()) throw usage_error("pack: -o OUT and -d DIR do not go together");
+        return pack_many(options);
+    }
+    if (options.inputs.size() != 1) throw usage_error("pack: several inputs need -d DIR");
+    return pack_one(options);
+}
+
+}  // namespace kolvanelz_cli

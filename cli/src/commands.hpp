@@ -1,0 +1,68 @@
+// The commands of kolvanelz, each in its own file (command_*.cpp), with the
+// options that app.cpp parses for it. Each returns the exit status or throws
+// a CliError.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kolvanelz_cli {
+
+struct ScanOptions {
+    std::string rom;
+    bool json = false;
+    int min_size = 0;
+    unsigned threads = 1;
+};
+
+struct UnpackOptions {
+    std::string rom;
+    std::string offset;  // as typed; empty with --all
+    std::string output;  // -o; empty: the name rule
+    bool all = false;
+    std::string folder;  // -d, with --all
+    bool force = false;
+    int min_size = 0;
+    unsigned threads = 1;
+};
+
+struct PackOptions {
+    std::vector<std::string> inputs;
+    std::string output;  // -o, one input only
+    std::string folder;  // -d: every input into it
+    bool optimal = false;
+    bool force = false;
+    unsigned threads = 1;
+};
+
+struct InsertOptions {
+    std::string rom;
+    std::string offset;
+    std::string input;
+    std::string output;  // -o
+    bool in_place = false;
+    bool all = false;
+    std::string folder;  // -d, with --all
+    bool optimal = false;
+    std::string fill = "0";
+    bool keep_checksum = false;
+    bool force = false;
+    unsigned threads = 1;
+};
+
+struct InfoOptions {
+    std::string rom;
+    std::string offset;
+    bool json = false;
+};
+
+int run_scan(const ScanOptions& options);
+int run_unpack(const UnpackOptions& options);
+int run_pack(const PackOptions& options);
+int run_insert(const InsertOptions& options);
+int run_info(const InfoOptions& options);
+
+// The offset argument, or a usage error that names the text.
+uint64_t offset_argument(const std::string& text);
+
+}  // namespace kolvanelz_cli

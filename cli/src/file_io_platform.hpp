@@ -1,0 +1,19 @@
+// What file_io needs of the system: file_io_posix.cpp and
+// file_io_win32.cpp each implement it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kolvanelz_cli::platform {
+
+// The file system's name for a UTF-8 name.
+std::filesystem::path path_of(const std::string& name);
+
+// Writes to a temporary file beside `name`, then renames it over `name`. A
+// data error naming the file on any failure, with the temporary file gone.
+void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode);
+
+}  // namespace kolvanelz_cli::platform

@@ -1,0 +1,16 @@
+// The scan as the commands use it: the library's scan, then the exact check
+// of every block it did not check itself, on threads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kolvanelz.h"
+
+namespace kolvanelz_cli {
+
+std::vector<kolvanelz_block> scan_rom(const std::string& name, const uint8_t* rom, uint64_t size, int min_size,
+                                      unsigned threads);
+
+}  // namespace kolvanelz_cli

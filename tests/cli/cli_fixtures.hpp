@@ -1,0 +1,54 @@
+// The fixtures of kolvanelz's end-to-end tests and the way to run it.
+//
+// The program is the one KOLVANELZ_CLI names, run through
+// KOLVANELZ_TOOL_RUNNER when that is set ("wine" for kolvanelz.exe), from a
+// fresh case folder holding the fixtures:
+//   sample.bin  the bundled 8 KiB sample (one block at 0x1000)
+//   text.txt    the sample's text, which that block unpacks to
+//   game.bin    a synthetic Mega Drive ROM (256 KiB, "SEGA" at 0x100, a valid
+//               checksum) with blocks planted at even and odd offsets
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "case_folder.hpp"
+#include "child_process.hpp"
+
+namespace cli_e2e {
+
+using tool_e2e::CaseFolder;
+using tool_e2e::Files;
+using tool_e2e::RunResult;
+
+struct Fixtures {
+    std::string sample;                 // sample.bin
+    std::string text;                   // text.txt
+    std::string game;                   // game.bin
+    std::vector<uint64_t> game_blocks;  // the planted offsets, ascending
+};
+
+const Fixtures& fixtures();
+
+// The fixture files above, by name.
+Files fixture_files();
+
+// Runs kolvanelz with the arguments in the folder.
+RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder);
+
+bool target_is_windows();
+
+std::string read_file(const CaseFolder& folder, const std::string& name);
+bool exists(const CaseFolder& folder, const std::string& name);
+
+// Unpacks a whole block with the library (empty when it does not decode).
+std::string unpack_block(const std::string& rom, uint64_t offset);
+// The block's packed length (0 when it does not decode).
+int32_t block_length(const std::string& rom, uint64_t offset);
+// compress() of the bytes, pad byte included.
+std::string pack_exact(const std::string& data);
+
+uint16_t mega_drive_checksum(const std::string& rom);
+
+}  // namespace cli_e2e

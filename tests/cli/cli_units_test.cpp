@@ -1,0 +1,146 @@
+// kolvanelz's pieces that are clearest as unit tests: the offset syntax, the
+// output name rules, and how the command line maps to a command or a usage
+// fault.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "offset_syntax.hpp"
+#include "output_names.hpp"
+
+namespace kolvanelz_cli {
+namespace {
+
+struct OffsetCase {
+    std::string text;
+    std::optional<uint64_t> value;
+};
+
+TEST(OffsetSyntax, AcceptsHexadecimalWithOrWithoutPrefixAndNothingElse) {
+    const std::vector<OffsetCase> cases = {
+        {"1A2B", 0x1A2B},
+        {"1a2b", 0x1A2B},
+        {"0x1A2B", 0x1A2B},
+        {"0X1a2B", 0x1A2B},
+        {"$1A2B", 0x1A2B},
+        {"0", 0},
+        {"0x0", 0},
+        {"000000001000", 0x1000},
+        {"FFFFFFFFFFFFFFFF", UINT64_MAX},
+        {"0x123456789A", 0x123456789Aull},  // past 32 bits
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"$", std::nullopt},
+        {"1A2G", std::nullopt},
+        {" 1A2B", std::nullopt},
+        {"1A2B ", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"0x-1", std::nullopt},
+        {"$0x10", std::nullopt},
+        {"0x$10", std::nullopt},
+        {"1A2Bh", std::nullopt},
+        {"10000000000000000", std::nullopt},  // 65 bits
+        {std::string("10\0", 3), std::nullopt},
+    };
+    for (const OffsetCase& c : cases) EXPECT_EQ(parse_hex_offset(c.text), c.value) << "'" << c.text << "'";
+}
+
+TEST(OffsetSyntax, FillBytesStopAtFF) {
+    EXPECT_EQ(parse_hex_byte("FF"), uint8_t{0xFF});
+    EXPECT_EQ(parse_hex_byte("0x00"), uint8_t{0});
+    EXPECT_EQ(parse_hex_byte("$e5"), uint8_t{0xE5});
+    EXPECT_EQ(parse_hex_byte("100"), std::nullopt);
+    EXPECT_EQ(parse_hex_byte("x"), std::nullopt);
+}
+
+TEST(OutputNames, FollowTheConsoleToolsRules) {
+    struct Case {
+        std::string input;
+        uint64_t offset;
+        std::string unpacked;
+        std::string packed;
+    };
+    const std::vector<Case> cases = {
+        {"game.bin", 0x1A2B, "game.1A2B.bin", "game.cmp.bin"},
+        {"TOVA.bin", 0x14A488, "TOVA.14A488.bin", "TOVA.cmp.bin"},
+        {"TOVA.bin", 0x1F, "TOVA.001F.bin", "TOVA.cmp.bin"},
+        {"TOVA", 0x200, "TOVA.0200", "TOVA.cmp"},
+        {"roms/TOVA.bin", 0x10, "roms/TOVA.0010.bin", "roms/TOVA.cmp.bin"},
+        {"roms.v2/TOVA", 0x10, "roms.v2/TOVA.0010", "roms.v2/TOVA.cmp"},
+        {"a.b.c", 0x10, "a.b.0010.c", "a.b.cmp.c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unpacked_name(c.input, c.offset), c.unpacked) << c.input;
+        EXPECT_EQ(packed_name(c.input), c.packed) << c.input;
+    }
+    EXPECT_EQ(block_file_name(0x1A2B4), "01A2B4.bin");
+    EXPECT_EQ(block_file_name(0x123456789), "123456789.bin");
+    EXPECT_EQ(last_name_part("dir/sub\\x.bin"), "x.bin");
+}
+
+struct LineCase {
+    std::vector<std::string> words;
+    int status;  // parsed_to_run, 0 or 2
+    Command command;
+};
+
+TEST(CommandLine, MapsWordsToACommandOrAUsageFault) {
+    const std::vector<LineCase> cases = {
+        {{"scan", "r.bin"}, parsed_to_run, Command::scan},
+        {{"scan", "r.bin", "--json", "--min-size", "64", "-j", "3"}, parsed_to_run, Command::scan},
+        {{"scan", "r.bin", "--min-size", "70000"}, 2, Command::none},
+        {{"scan", "r.bin", "-j", "0"}, 2, Command::none},
+        {{"scan", "r.bin", "-j", "x"}, 2, Command::none},
+        {{"scan"}, 2, Command::none},
+        {{"unpack", "r.bin", "1000", "-o", "-"}, parsed_to_run, Command::unpack},
+        {{"unpack", "r.bin", "--all", "-d", "out"}, parsed_to_run, Command::unpack},
+        {{"pack", "a", "b", "c", "-d", "out", "-j", "2", "--optimal"}, parsed_to_run, Command::pack},
+        {{"insert", "r.bin", "1000", "x", "--in-place", "--fill", "FF", "--keep-checksum"},
+         parsed_to_run,
+         Command::insert},
+        {{"info", "r.bin", "1000", "--json"}, parsed_to_run, Command::info},
+        {{"info", "r.bin"}, 2, Command::none},
+        {{"info", "r.bin", "1000", "extra"}, 2, Command::none},
+        {{"frobnicate"}, 2, Command::none},
+        {{}, 2, Command::none},
+        {{"--help"}, 0, Command::none},
+        {{"pack", "--help"}, 0, Command::none},
+        {{"--version"}, 0, Command::none},
+    };
+    for (const LineCase& c : cases) {
+        std::vector<const char*> argv = {"kolvanelz"};
+        for (const std::string& word : c.words) argv.push_back(word.c_str());
+        CommandLine line;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = parse_command_line(static_cast<int>(argv.size()), argv.data(), &line);
+        testing::internal::GetCapturedStdout();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        std::string words;
+        for (const std::string& word : c.words) words += word + " ";
+        EXPECT_EQ(status, c.status) << words;
+        EXPECT_EQ(line.command, c.command) << words;
+        if (status == 2) {
+            EXPECT_EQ(errors.rfind("kolvanelz: ", 0), 0u) << errors;
+        }
+    }
+}
+
+TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
+    std::vector<const char*> argv = {"kolvanelz", "scan", "r.bin"};
+    CommandLine line;
+    ASSERT_EQ(parse_command_line(3, argv.data(), &line), parsed_to_run);
+    EXPECT_EQ(line.scan.min_size, 16);
+    EXPECT_GE(line.scan.threads, 1u);
+    std::vector<const char*> insert = {"kolvanelz", "insert", "r.bin", "10", "x", "-o", "y"};
+    ASSERT_EQ(parse_command_line(7, insert.data(), &line), parsed_to_run);
+    EXPECT_EQ(line.insert.fill, "0");
+    EXPECT_FALSE(line.insert.keep_checksum);
+}
+
+}  // namespace
+}  // namespace kolvanelz_cli
