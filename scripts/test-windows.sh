@@ -70,6 +70,18 @@ KOLVANELZ_TOOL=$bin/cui_kolvanelz.exe \
     KOLVANELZ_HOLD_FILE=$bin/hold_file.exe \
     "$e2e"
 
+cli_e2e=$native_build/tests/cli/cli_e2e_test
+if [[ -x "$cli_e2e" ]]; then
+    step "running kolvanelz's end-to-end tests against kolvanelz.exe"
+    # Wine reads the command line in the locale's encoding: UTF-8 carries
+    # the tests' Unicode file names.
+    LC_ALL=C.UTF-8 \
+        KOLVANELZ_CLI=$bin/kolvanelz.exe \
+        KOLVANELZ_TOOL_RUNNER=wine \
+        KOLVANELZ_TOOL_TARGET=windows \
+        "$cli_e2e"
+fi
+
 step "checking that the run left nothing behind"
 stop_wine
 # The server leaves its folder (named wine-XXXXXX) behind when it ends; it
