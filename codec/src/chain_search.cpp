@@ -402,17 +402,25 @@ std::optional<int32_t> fill_method_table(ChainSet& chain_set, Workspace& workspa
 
 }  // namespace
 
+GreedyMatchFinder::GreedyMatchFinder(Workspace& workspace, const uint8_t* input, int32_t length, int64_t step_budget)
+    : workspace_(workspace),
+      input_(input),
+      length_(length),
+      step_budget_(step_budget),
+      chains_(input, length, workspace) {}
+
+std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
+    return chains_.small_alphabet()
+               ? fill_method_table<true>(chains_, workspace_, input_, length_, limits, matches, step_budget_)
+               : fill_method_table<false>(chains_, workspace_, input_, length_, limits, matches, step_budget_);
+}
+
 std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
                                                     Match* short_matches, Match* long_matches, int64_t step_budget) {
-    ChainSet chains(input, length, workspace);
-    const auto fill = [&](const format::MethodLimits& limits, Match* matches) {
-        return chains.small_alphabet()
-                   ? fill_method_table<true>(chains, workspace, input, length, limits, matches, step_budget)
-                   : fill_method_table<false>(chains, workspace, input, length, limits, matches, step_budget);
-    };
-    const std::optional<int32_t> long_block = fill(format::long_window, long_matches);
+    GreedyMatchFinder finder(workspace, input, length, step_budget);
+    const std::optional<int32_t> long_block = finder.fill(format::long_window, long_matches);
     if (!long_block) return std::nullopt;
-    const std::optional<int32_t> short_block = fill(format::short_window, short_matches);
+    const std::optional<int32_t> short_block = finder.fill(format::short_window, short_matches);
     if (!short_block) return std::nullopt;
     return GreedyBlockSizes{*short_block, *long_block};
 }

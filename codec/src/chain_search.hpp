@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "block_format.hpp"
+#include "hash_chains.hpp"
+
 #include "match.hpp"
 
 namespace kolvanelz {
@@ -36,6 +39,28 @@ struct GreedyBlockSizes {
 // The caller releases the workspace afterwards.
 std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
                                                     Match* short_matches, Match* long_matches, int64_t step_budget);
+
+// The same, one method at a time, the chains shared: a caller that needs
+// only one method's table (the other's block cannot be chosen) fills only
+// that one.
+class GreedyMatchFinder {
+  public:
+    GreedyMatchFinder(Workspace& workspace, const uint8_t* input, int32_t length, int64_t step_budget);
+    GreedyMatchFinder(const GreedyMatchFinder&) = delete;
+    GreedyMatchFinder& operator=(const GreedyMatchFinder&) = delete;
+
+    // Fills the table of the method of `limits` as find_greedy_matches does
+    // and returns the length of its greedy block; nothing when the method's
+    // step budget ran out.
+    std::optional<int32_t> fill(const format::MethodLimits& limits, Match* matches);
+
+  private:
+    Workspace& workspace_;
+    const uint8_t* input_;
+    int32_t length_;
+    int64_t step_budget_;
+    ChainSet chains_;
+};
 
 // The same with a workspace of its own for the call.
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,

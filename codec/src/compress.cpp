@@ -72,6 +72,34 @@ int32_t pack_chosen(const int32_t (&sizes)[std::size(trial_order)], Pack&& pack)
 constexpr int32_t chain_steps_per_byte = 24;
 constexpr int32_t chain_steps_floor = 4096;
 
+// The fewest bytes a method '1' block of `length` bytes can take: every
+// token covers at most the longest match, and none costs less than a match
+// token per that many bytes (a literal run of c bytes costs c + 1).
+constexpr int32_t least_short_block(int32_t length) {
+    constexpr format::MethodLimits limits = format::short_window;
+    static_assert(limits.token_size <= 2, "a literal run of one byte must cost no less than a match token");
+    return format::header_size + limits.token_size * ((length + limits.max_match - 1) / limits.max_match);
+}
+
+// The greedy blocks' sizes by the chains, method '2' first. Where its block
+// is shorter than any method '1' block can be, and than the stored block, the
+// method '1' trial can neither be chosen nor leave the pad byte (the stored
+// trial, written after it, is longer): its table is not filled, and its size
+// is given as that least size.
+std::optional<GreedyBlockSizes> find_greedy_blocks(Workspace& workspace, const uint8_t* input, int32_t length,
+                                                   Match* short_matches, Match* long_matches, int64_t chain_steps) {
+    GreedyMatchFinder finder(workspace, input, length, chain_steps);
+    const std::optional<int32_t> long_block = finder.fill(format::long_window, long_matches);
+    if (!long_block) return std::nullopt;
+    const int32_t least_short = least_short_block(length);
+    if (*long_block < least_short && *long_block < format::stored_block_size(length)) {
+        return GreedyBlockSizes{least_short, *long_block};
+    }
+    const std::optional<int32_t> short_block = finder.fill(format::short_window, short_matches);
+    if (!short_block) return std::nullopt;
+    return GreedyBlockSizes{*short_block, *long_block};
+}
+
 }  // namespace
 
 int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t length) {
@@ -102,7 +130,7 @@ int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint
         };
         const std::size_t before_finders = workspace.mark();
         std::optional<GreedyBlockSizes> greedy =
-            find_greedy_matches(workspace, input, length, short_matches, long_matches, chain_steps);
+            find_greedy_blocks(workspace, input, length, short_matches, long_matches, chain_steps);
         if (!greedy) {
             workspace.rewind(before_finders);  // the chains are of no more use: the tree takes their place
             find_all_matches(
