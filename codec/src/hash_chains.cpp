@@ -20,12 +20,24 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links
         links[i] = head;
         head = static_cast<uint16_t>(i + 1);
     };
-    // Where eight bytes can be read at once, then the last few.
     const int32_t keys = std::max(0, length - key_length + 1);
-    const int32_t word_ends = std::min(keys, std::max(0, length - 7));
     int32_t i = 0;
-    for (; i < word_ends; ++i) link(i, true);
-    for (; i < keys; ++i) link(i, false);
+    if constexpr (key_length > rolled_from) {
+        // A key this long is hashed as it rolls along, a byte in and a byte
+        // out a step.
+        RollingHash<key_length> rolling(input);
+        for (; i < keys; ++i) {
+            uint16_t& head = newest[rolling.bits(bits)];
+            links[i] = head;
+            head = static_cast<uint16_t>(i + 1);
+            if (i + 1 < keys) rolling.roll(input + i);
+        }
+    } else {
+        // Where eight bytes can be read at once, then the last few.
+        const int32_t word_ends = std::min(keys, std::max(0, length - 7));
+        for (; i < word_ends; ++i) link(i, true);
+        for (; i < keys; ++i) link(i, false);
+    }
     for (; i < length; ++i) links[i] = 0;
     return chain;
 }
@@ -83,8 +95,12 @@ HashChain ChainSet::build(int key_length) {
             return HashChain::build<16>(input_, length_, links, newest_);
         case 24:
             return HashChain::build<24>(input_, length_, links, newest_);
-        default:
+        case 32:
             return HashChain::build<32>(input_, length_, links, newest_);
+        case 64:
+            return HashChain::build<64>(input_, length_, links, newest_);
+        default:
+            return HashChain::build<128>(input_, length_, links, newest_);
     }
 }
 

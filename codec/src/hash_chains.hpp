@@ -8,7 +8,7 @@
 // lies on the chain of each of those keys; chains of long keys are sparse
 // and lead to long matches in few steps.
 //
-// The set holds chains of keys from 3 to 32 bytes, each built the first
+// The set holds chains of keys from 3 to 128 bytes, each built the first
 // time searches need it and then shared by the searches of both methods.
 // Terms:
 // - chain index: the place of a key length in the set's ascending list of
@@ -95,8 +95,8 @@ class ChainSet {
   private:
     // Every key length a chain may have; on data of a small alphabet all
     // of them, on other data only these few.
-    static constexpr int all_key_lengths[] = {3, 4, 6, 8, 12, 16, 24, 32};
-    static constexpr int wide_alphabet_key_lengths[] = {3, 4, 8, 32};
+    static constexpr int all_key_lengths[] = {3, 4, 6, 8, 12, 16, 24, 32, 64, 128};
+    static constexpr int wide_alphabet_key_lengths[] = {3, 4, 8, 32, 64, 128};
     static constexpr int most_letters = 16;
     static constexpr int build_after = 256;
     // Matches are no longer than this.

@@ -66,6 +66,33 @@ uint32_t key_hash(const uint8_t* at, bool whole_word, int bits) {
     return static_cast<uint32_t>((folded * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
+// Keys longer than this are hashed by a rolling hash: a polynomial in the
+// key's bytes, kept as a key slides one byte along with one multiply and one
+// subtraction, whatever its length.
+inline constexpr int rolled_from = 32;
+
+template <int key_length>
+class RollingHash {
+  public:
+    // The hash of the key at `at`.
+    explicit RollingHash(const uint8_t* at) {
+        for (int k = 0; k < key_length; ++k) value_ = value_ * base + at[k];
+    }
+    // From the key at `at` to the key at at + 1.
+    void roll(const uint8_t* at) { value_ = (value_ - at[0] * top) * base + at[key_length]; }
+    uint32_t bits(int bits) const { return static_cast<uint32_t>((value_ * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+
+  private:
+    static constexpr uint64_t base = 0x100000001B3ull;
+    // base to the power key_length - 1: the weight of the byte that leaves.
+    static constexpr uint64_t top = [] {
+        uint64_t power = 1;
+        for (int k = 1; k < key_length; ++k) power *= base;
+        return power;
+    }();
+    uint64_t value_ = 0;
+};
+
 // Hash bits of the binary tree's roots for an input of `length` bytes: about
 // one root per two positions, at most 1 << 16, so that clearing the roots
 // costs little beside the tree.
