@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The bindings' benchmarks, side by side with the C library in one run: the
+# Python module and the WebAssembly build in Node against the native calls
+# they wrap, on six 64 KiB inputs. Prints the README's two tables.
+#
+# The C side links the very libkolvanelz.so.1 that the installed Python
+# module loads (a Release build), so both sides run the same machine code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+/usr/bin/python3 -m venv --system-site-packages "$work/venv"
+"$work/venv/bin/python" -m pip install --quiet --no-index --no-build-isolation ./bindings/python
+library_dir=$("$work/venv/bin/python" -c 'import kolvanelz, os; print(os.path.dirname(kolvanelz.__file__))')
+ln -s libkolvanelz.so.1 "$work/libkolvanelz.so" && cp "$library_dir/libkolvanelz.so.1" "$work/"
+cc -std=c11 -O2 -Wall -Wextra -Werror -I codec/include bindings/bench/native_timing.c \
+  -L "$work" -lkolvanelz -Wl,-rpath,"$work" -o "$work/native_timing"
+(cd bindings/js && npm run --silent build >/dev/null)
+
+"$work/venv/bin/python" bindings/bench/inputs.py "$work/inputs"
+inputs=("$work"/inputs/{code,text,tiles,random,one_byte,two_letters})
+echo "Python $("$work/venv/bin/python" -c 'import sys; print(sys.version.split()[0])'):"
+"$work/venv/bin/python" bindings/bench/bench_python.py "$work/native_timing" "${inputs[@]}"
+echo
+echo "Node $(node --version), WebAssembly:"
+node bindings/bench/bench_wasm.mjs "$work/native_timing" "${inputs[@]}"
