@@ -12,7 +12,7 @@ packages=(
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
   packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest  # Python binding
-             emscripten chromium)                                                                 # wasm, example page
+             emscripten node-typescript chromium)                                                 # wasm, example page
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then

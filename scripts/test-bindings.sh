@@ -6,7 +6,8 @@
 #     pytest, then its tests run from outside the source folder;
 #   - JavaScript: npm run build (emscripten), npm test with the native
 #     library's bytes to compare with, then npm pack and the tarball installed
-#     into an empty project and imported from there;
+#     into an empty project, imported from there and its declarations checked
+#     by tsc;
 #   - the example page, driven in headless Chromium, with a screenshot
 #     (build/bindings/page.png).
 # Needs the native build of the `ci` preset (KOLVANELZ_NATIVE_BUILD=build/<name>
@@ -34,7 +35,10 @@ mkdir "$work/consumer"
     import { compress, decompress, version } from "kolvanelz";
     const data = new TextEncoder().encode("installed from the tarball ".repeat(20));
     if (decompress(compress(data)).join() !== data.join()) throw new Error("round trip failed");
-    console.log(`kolvanelz ${version} from the packed tarball: round trip ok`);')
+    console.log(`kolvanelz ${version} from the packed tarball: round trip ok`);' &&
+  cp "$repo/bindings/js/test/consumer_types.mts" . &&
+  tsc --noEmit --strict --module nodenext --moduleResolution nodenext --target es2022 consumer_types.mts &&
+  echo "its TypeScript declarations: ok")
 
 if [[ -f examples/web/test/page.test.mjs ]]; then
   echo "== Example page"

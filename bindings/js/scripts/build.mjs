@@ -3,10 +3,10 @@
 //
 // The compiler is Debian's emscripten (em++), making a standalone module: no
 // JavaScript glue, only two imports that index.js provides. The library
-// unwinds with C++ exceptions (a search that grows too long gives way to
-// another finder; a failed allocation falls back), so the module is built
-// with WebAssembly exception handling (-fwasm-exceptions), which Node 17+
-// and every current browser run.
+// catches std::bad_alloc where a pack falls back to a way that needs less
+// memory, so the module keeps C++ exceptions, as WebAssembly exception
+// handling (-fwasm-exceptions), which Node 17+ and every current browser
+// run: the growth of the module's memory can fail like any allocation.
 //
 // The module is embedded as base64 rather than fetched, so that the package
 // works alike in Node, in a browser, from a bundler and from file:// pages.
