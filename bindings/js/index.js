@@ -66,7 +66,7 @@ function cString(pointer) {
 /** The library's version, e.g. "1.1.0". */
 export const version = cString(lib.kolvanelz_version());
 
-/** A library error: `code` is one of `errors`, the message its text. */
+/** A library error: `code` is one of `errors`; the message the library's text, or what was wrong with an argument. */
 export class KolvanelzError extends Error {
   constructor(code, message = cString(lib.kolvanelz_error_text(code))) {
     super(message);
@@ -102,7 +102,10 @@ function withMemory(sizes, body) {
 
 function pack(data, packer) {
   const input = asBytes(data, 'data');
-  if (input.length > MAX_UNPACKED_SIZE) throw new KolvanelzError(errors.BAD_ARGUMENT);
+  if (input.length > MAX_UNPACKED_SIZE) {
+    throw new KolvanelzError(errors.BAD_ARGUMENT,
+      `the input has ${input.length} bytes; one block holds at most ${MAX_UNPACKED_SIZE}`);
+  }
   const bound = lib.kolvanelz_compress_bound(input.length);
   return withMemory([input.length, bound], (source, target) => {
     bytesOf(source, input.length).set(input);
@@ -124,7 +127,7 @@ export const compressOptimal = (data) => pack(data, lib.kolvanelz_compressor_com
 function blockAt(data, offset) {
   const bytes = asBytes(data, 'block');
   if (!Number.isInteger(offset) || offset < 0 || offset > bytes.length) {
-    throw new KolvanelzError(errors.BAD_ARGUMENT);
+    throw new KolvanelzError(errors.BAD_ARGUMENT, `offset ${offset} lies outside the data's ${bytes.length} bytes`);
   }
   // No block reaches further than its header and 65535 literal runs of one byte each.
   return bytes.subarray(offset, Math.min(bytes.length, offset + HEADER_SIZE + 2 * MAX_UNPACKED_SIZE + MAX_OVERSHOOT));
@@ -166,7 +169,7 @@ export function compressedSize(data, offset = 0) {
  */
 export function scan(rom, { minSize = SCAN_DEFAULT_MIN_SIZE, checkExact = true } = {}) {
   const data = asBytes(rom, 'rom');
-  if (!Number.isInteger(minSize)) throw new KolvanelzError(errors.BAD_ARGUMENT);
+  if (!Number.isInteger(minSize)) throw new KolvanelzError(errors.BAD_ARGUMENT, `minSize ${minSize} is no integer`);
   const flags = checkExact ? SCAN_CHECK_EXACT : 0;
   return withMemory([data.length], (source) => {
     bytesOf(source, data.length).set(data);

@@ -1,7 +1,7 @@
 // app.js - the example page: scan a ROM picked by the user, list its blocks,
 // unpack one to a download; pack a picked file to a download. Files are
 // named as the console tool names them (game.1A2B.bin, game.cmp.bin).
-import { compress, compressOptimal, decompress, KolvanelzError, scan } from '../../bindings/js/index.js';
+import { compress, compressOptimal, decompress, KolvanelzError, MAX_UNPACKED_SIZE, scan } from '../../bindings/js/index.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -21,7 +21,7 @@ function download(bytes, name) {
 
 function showError(element, error) {
   element.className = 'status error';
-  element.textContent = error instanceof KolvanelzError ? `${error.message} (code ${error.code})` : String(error);
+  element.textContent = error instanceof KolvanelzError ? `${error.message} (code ${error.code})` : error.message;
 }
 
 function cell(row, text, className) {
@@ -77,6 +77,9 @@ $('pack-file').addEventListener('change', async (event) => {
   const status = $('pack-status');
   status.className = 'status';
   try {
+    if (file.size > MAX_UNPACKED_SIZE) {
+      throw new Error(`${file.name} has ${file.size} bytes: one block holds at most ${MAX_UNPACKED_SIZE}.`);
+    }
     const data = new Uint8Array(await file.arrayBuffer());
     const block = ($('pack-optimal').checked ? compressOptimal : compress)(data);
     status.textContent = `${file.name}: ${data.length} bytes packed into ${block.length}.`;

@@ -108,9 +108,12 @@ describe('faults raise their codes', () => {
     });
   }
 
-  test('messages are the library\'s texts', () => {
+  test('messages: the library\'s texts, or what was wrong with an argument', () => {
     assert.throws(() => kolvanelz.decompress(hex('003103')), {
       message: 'the block ends inside its header',
+    });
+    assert.throws(() => kolvanelz.compressedSize(new Uint8Array(8), 9), {
+      message: 'offset 9 lies outside the data\'s 8 bytes',
     });
     assert.ok(new kolvanelz.KolvanelzError(errors.TRUNCATED_BODY) instanceof Error);
   });
@@ -118,7 +121,9 @@ describe('faults raise their codes', () => {
   test('more than a block holds', () => {
     for (const packer of [kolvanelz.compress, kolvanelz.compressOptimal]) {
       assert.equal(kolvanelz.decompress(packer(new Uint8Array(65535))).length, 65535);
-      assert.throws(() => packer(new Uint8Array(65536)), { code: errors.BAD_ARGUMENT });
+      assert.throws(() => packer(new Uint8Array(65536)), {
+        code: errors.BAD_ARGUMENT, message: 'the input has 65536 bytes; one block holds at most 65535',
+      });
     }
   });
 

@@ -26,10 +26,8 @@
 
 static PyObject* kolvanelz_error_class;
 
-/* Raises kolvanelz.Error for a library error code: the message is the
- * library's text for it, .code the code itself. Returns NULL. */
-static PyObject* raise_library_error(int64_t code) {
-    PyObject* message = PyUnicode_FromString(kolvanelz_error_text((int32_t)code));
+/* Raises kolvanelz.Error with a code and a message. Returns NULL. */
+static PyObject* raise_error(int64_t code, PyObject* message) {
     if (message == NULL) return NULL;
     PyObject* error = PyObject_CallOneArg(kolvanelz_error_class, message);
     Py_DECREF(message);
@@ -44,6 +42,11 @@ static PyObject* raise_library_error(int64_t code) {
     PyErr_SetObject(kolvanelz_error_class, error);
     Py_DECREF(error);
     return NULL;
+}
+
+/* kolvanelz.Error for a code the library returned: its text is the message. */
+static PyObject* raise_library_error(int64_t code) {
+    return raise_error(code, PyUnicode_FromString(kolvanelz_error_text((int32_t)code)));
 }
 
 /* ---- Compressor pool ------------------------------------------------------ */
@@ -85,7 +88,9 @@ static PyObject* pack(PyObject* data, pack_function function) {
     if (PyObject_GetBuffer(data, &input, PyBUF_SIMPLE) < 0) return NULL;
     PyObject* result = NULL;
     if (input.len > KOLVANELZ_MAX_UNPACKED_SIZE) {
-        raise_library_error(KOLVANELZ_ERROR_BAD_ARGUMENT);
+        raise_error(KOLVANELZ_ERROR_BAD_ARGUMENT,
+                    PyUnicode_FromFormat("the input has %zd bytes; one block holds at most %d", input.len,
+                                         KOLVANELZ_MAX_UNPACKED_SIZE));
         goto done;
     }
     const int32_t length = (int32_t)input.len;
@@ -134,7 +139,8 @@ static PyObject* py_compress_optimal(PyObject* module, PyObject* data) {
  * outside the buffer. */
 static int locate_block(const Py_buffer* buffer, Py_ssize_t offset, const uint8_t** block, int32_t* block_length) {
     if (offset < 0 || offset > buffer->len) {
-        raise_library_error(KOLVANELZ_ERROR_BAD_ARGUMENT);
+        raise_error(KOLVANELZ_ERROR_BAD_ARGUMENT,
+                    PyUnicode_FromFormat("offset %zd lies outside the data's %zd bytes", offset, buffer->len));
         return -1;
     }
     const Py_ssize_t rest = buffer->len - offset;

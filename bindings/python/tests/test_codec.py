@@ -129,7 +129,10 @@ def test_decode_faults_raise_their_code(data, offset, code):
         kolvanelz.decompress(data, offset)
     assert caught.value.code == code
     assert isinstance(caught.value, ValueError)
-    assert str(caught.value) == kolvanelz_error_text(code)
+    if code == kolvanelz.ERROR_BAD_ARGUMENT:
+        assert str(caught.value) == f"offset {offset} lies outside the data's {len(data)} bytes"
+    else:
+        assert str(caught.value) == kolvanelz_error_text(code)
 
 
 @pytest.mark.parametrize("data, offset, code", [p for p in DECODE_FAULTS if p.id != "match_before_start"])
@@ -144,8 +147,9 @@ def test_measuring_faults_raise_their_code(data, offset, code):
 def test_more_than_a_block_holds_is_refused(packer):
     packer(bytes(kolvanelz.MAX_UNPACKED_SIZE))
     with pytest.raises(kolvanelz.Error) as caught:
-        packer(bytes(kolvanelz.MAX_UNPACKED_SIZE + 1))
+        packer(bytearray(kolvanelz.MAX_UNPACKED_SIZE + 1))
     assert caught.value.code == kolvanelz.ERROR_BAD_ARGUMENT
+    assert str(caught.value) == "the input has 65536 bytes; one block holds at most 65535"
 
 
 def kolvanelz_error_text(code):
