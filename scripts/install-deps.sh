@@ -11,8 +11,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
-  packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest  # Python binding
-             emscripten node-typescript chromium)                                                 # wasm, example page
+  packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest mypy  # Python binding
+             emscripten node-typescript chromium)                                                      # wasm, example page
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then

@@ -22,7 +22,9 @@ trap 'rm -rf "$work"' EXIT
 echo "== Python binding"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --quiet --no-index --no-build-isolation ./bindings/python
-(cd "$work" && "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$repo/bindings/python/tests")
+(cd "$work" && "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$repo/bindings/python/tests" &&
+  "$work/venv/bin/python" -m mypy --strict --warn-unused-ignores --no-incremental --cache-dir=/dev/null \
+    "$repo/bindings/python/tests/typing_check.py")
 
 echo "== JavaScript binding"
 cc -std=c11 -Wall -Wextra -Werror -O2 -I codec/include bindings/js/test/native_pack.c \

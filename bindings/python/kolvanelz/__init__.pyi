@@ -1,11 +1,8 @@
 # Type stubs of the kolvanelz package (its functions live in a C extension).
-import sys
 from typing import Final, Literal, NamedTuple
 
-if sys.version_info >= (3, 12):
-    from collections.abc import Buffer
-else:
-    from typing_extensions import Buffer
+# bytes, bytearray, memoryview, mmap, array: whatever exports a buffer.
+from _typeshed import ReadableBuffer as Buffer
 
 __version__: Final[str]
 library_version: Final[str]
