@@ -13,9 +13,8 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --quiet --no-index --no-build-isolation ./bindings/python
 library_dir=$("$work/venv/bin/python" -c 'import kolvanelz, os; print(os.path.dirname(kolvanelz.__file__))')
-ln -s libkolvanelz.so.1 "$work/libkolvanelz.so" && cp "$library_dir/libkolvanelz.so.1" "$work/"
 cc -std=c11 -O2 -Wall -Wextra -Werror -I codec/include bindings/bench/native_timing.c \
-  -L "$work" -lkolvanelz -Wl,-rpath,"$work" -o "$work/native_timing"
+  -L "$library_dir" -l:libkolvanelz.so.1 -Wl,-rpath,"$library_dir" -o "$work/native_timing"
 (cd bindings/js && npm run --silent build >/dev/null)
 
 "$work/venv/bin/python" bindings/bench/inputs.py "$work/inputs"
