@@ -14,13 +14,9 @@
 // candidate agrees with p on every byte that can ever be compared (the
 // method's longest match, or all bytes up to the end), p replaces it, since
 // every later search sees the two as equal and p is nearer.
-//
-// Comparisons skip over runs of one byte in one step, with the length of the
-// run at every position counted beforehand.
 #include "binary_tree_finder.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "block_format.hpp"
 #include "common_prefix.hpp"
@@ -33,62 +29,23 @@ namespace {
 
 constexpr int32_t no_position = -1;
 
-// How many bytes the strings at `a` and `b` of the input share, counting
-// on from `common` and stopping at `limit`: eight bytes a step, and a whole
-// run of one byte a step. `runs[i]` is the length of the run of equal bytes
-// that starts at i; where both strings are in runs of the same byte, they
-// agree up to the end of the shorter run and differ right after it unless
-// both runs end at the same place. The runs are looked up only once eight
-// bytes agree: most comparisons end at the first word.
-inline int32_t extend_common(const uint8_t* input, const uint16_t* runs, int32_t a, int32_t b, int32_t common,
-                             int32_t limit) {
-    constexpr int32_t long_run = 8;
-    while (common + 8 <= limit) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, input + a + common, 8);
-        std::memcpy(&y, input + b + common, 8);
-        if (x != y) return common + first_differing_byte(x, y);
-        const int32_t run_a = runs[a + common];
-        const int32_t run_b = runs[b + common];
-        if (run_a >= long_run && run_b >= long_run) {  // of the same byte: the words agree
-            if (run_a != run_b) return std::min(limit, common + std::min(run_a, run_b));
-            common += run_a;
-            continue;
-        }
-        common += 8;
-    }
-    while (common < limit && input[a + common] == input[b + common]) ++common;
-    return std::min(common, limit);
-}
-
-// The trees of every hash: their roots, the two children of every position
-// and the length of the run of one byte at every position, in the
-// workspace. Positions are kept in 16 bits (inputs hold at most 65535 bytes,
+// The trees of every hash: their roots and the two children of every
+// position, in the workspace. Positions are kept in 16 bits (inputs hold at most 65535 bytes,
 // so no position is 0xFFFF), 0xFFFF for none. Only the roots start out
 // cleared: a position's children are written when it is inserted, before
 // any later search can reach it.
 class MatchTree {
   public:
-    MatchTree(const uint8_t* input, int32_t length, Workspace& workspace)
+    MatchTree(int32_t length, Workspace& workspace)
         : bits_(tree_hash_bits(length)),
           roots_(workspace.take<uint16_t>(size_t{1} << bits_)),
-          children_(workspace.take<uint16_t>(2 * static_cast<size_t>(length))),
-          runs_(workspace.take<uint16_t>(static_cast<size_t>(length))) {
+          children_(workspace.take<uint16_t>(2 * static_cast<size_t>(length))) {
         std::fill(roots_, roots_ + (size_t{1} << bits_), none);
-        // Runs are cut at the 16-bit limit; the cut one still ends in a byte
-        // that repeats, which only stops a run skip early.
-        for (int32_t i = length - 1; i >= 0; --i) {
-            const bool continues =
-                i + 1 < length && input[i] == input[i + 1] && runs_[static_cast<size_t>(i) + 1] < 0xFFFF;
-            runs_[static_cast<size_t>(i)] =
-                continues ? static_cast<uint16_t>(runs_[static_cast<size_t>(i) + 1] + 1) : 1;
-        }
     }
 
     // The workspace a tree over `length` bytes takes.
     static std::size_t workspace_bytes(int32_t length) {
-        return sizeof(uint16_t) * ((size_t{1} << tree_hash_bits(length)) + 3 * static_cast<size_t>(length));
+        return sizeof(uint16_t) * ((size_t{1} << tree_hash_bits(length)) + 2 * static_cast<size_t>(length));
     }
 
     void insert_and_search(const uint8_t* input, int32_t end, int32_t position, SearchWindows windows,
@@ -115,8 +72,7 @@ class MatchTree {
             const int32_t distance = position - candidate;
             if (distance > farthest) break;  // everything below is older still
             const uint8_t* earlier = input + candidate;
-            const int32_t common =
-                extend_common(input, runs_, candidate, position, std::min(smaller_common, larger_common), limit);
+            const int32_t common = common_prefix(earlier, current, std::min(smaller_common, larger_common), limit);
 
             // Positions on the path only get older: keep the first of a length.
             if (distance <= windows.long_window && common > best_long) {
@@ -174,14 +130,13 @@ class MatchTree {
     int bits_;
     uint16_t* roots_;
     uint16_t* children_;
-    uint16_t* runs_;
 };
 
 }  // namespace
 
 void find_all_matches(Workspace& workspace, const uint8_t* input, int32_t length, SearchWindows windows,
                       Match* short_matches, Match* long_matches) {
-    MatchTree tree(input, length, workspace);  // may throw before anything is written
+    MatchTree tree(length, workspace);  // may throw before anything is written
     for (int32_t position = 0; position < length; ++position) {
         short_matches[position] = Match{};
         long_matches[position] = Match{};

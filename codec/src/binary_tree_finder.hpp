@@ -22,7 +22,7 @@ struct SearchWindows {
 // longest match of each method within its window, the nearest of equally
 // long ones. Results are exactly those of find_match when the windows are
 // the greedy windows. `short_matches` and `long_matches` each hold `length`
-// entries. Takes its tables (about 6 bytes per input byte and up to 128 KiB
+// entries. Takes its tables (about 4 bytes per input byte and up to 128 KiB
 // of roots) from `workspace`, which the caller releases afterwards; throws
 // std::bad_alloc when they cannot be had, having written nothing.
 void find_all_matches(Workspace& workspace, const uint8_t* input, int32_t length, SearchWindows windows,
