@@ -19,9 +19,7 @@ std::vector<uint8_t> read_input(const std::string& name) {
         if (std::ferror(stdin)) throw data_error("standard input: cannot be read");
         return bytes;
     }
-    const MappedFile file(name);
-    bytes.assign(file.data(), file.data() + file.size());
-    return bytes;
+    return platform::read_whole_file(name);
 }
 
 void refuse_existing(const std::string& name, bool force) {

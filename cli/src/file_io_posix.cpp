@@ -55,6 +55,31 @@ void use_binary_standard_streams() {}
 
 namespace platform {
 
+std::vector<uint8_t> read_whole_file(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw data_error(name + ": cannot open: " + system_text(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        throw data_error(name + ": cannot read: " + (S_ISDIR(status.st_mode) ? "is a folder" : system_text(error)));
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw data_error(name + ": cannot read: " + system_text(error));
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 std::filesystem::path path_of(const std::string& name) {
     return std::filesystem::path(name);
 }

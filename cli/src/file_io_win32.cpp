@@ -71,6 +71,11 @@ void use_binary_standard_streams() {
 
 namespace platform {
 
+std::vector<uint8_t> read_whole_file(const std::string& name) {
+    const MappedFile file(name);
+    return std::vector<uint8_t>(file.data(), file.data() + file.size());
+}
+
 std::filesystem::path path_of(const std::string& name) {
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
