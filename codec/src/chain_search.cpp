@@ -49,10 +49,9 @@ namespace {
 template <bool small_alphabet>
 class ChainSearch {
   public:
-    ChainSearch(ChainSet& chains, Workspace& workspace, const uint8_t* input, int32_t length,
-                const format::MethodLimits& limits, int64_t step_budget)
+    ChainSearch(ChainSet& chains, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                int64_t step_budget)
         : chains_(chains),
-          workspace_(workspace),
           input_(input),
           length_(length),
           limits_(limits),
@@ -85,18 +84,21 @@ class ChainSearch {
 
     // The first position in [from, until) where a match may start: one whose
     // first key hashes as an earlier one within the window. Known once the
-    // first chain is built; until then every position may.
+    // first chain is built; until then every position may. Read straight
+    // from the first chain's links, which hold positions plus one (0 for
+    // none): a link above p - window is a position within the window.
     int32_t may_match(int32_t from, int32_t until) const {
-        if (starts_ == nullptr || starts_[static_cast<size_t>(from)] != 0) return from;
-        // Eight marks a step.
-        int32_t p = from + 1;
-        for (; p + 8 <= until; p += 8) {
-            uint64_t marks;
-            std::memcpy(&marks, starts_ + p, 8);
-            if (marks != 0) return p + first_differing_byte(marks, 0);
+        if (first_ == nullptr) return from;
+        const uint16_t* const links = first_->links();
+        const int32_t window = window_;
+        int32_t p = from;
+        for (; p < std::min(until, window); ++p) {
+            if (links[p] != 0) return p;
         }
-        while (p < until && starts_[static_cast<size_t>(p)] == 0) ++p;
-        return std::min(p, until);
+        for (; p < until; ++p) {
+            if (int32_t{links[p]} > p - window) return p;
+        }
+        return until;
     }
 
   private:
@@ -223,24 +225,9 @@ class ChainSearch {
         answer = found.best < limits_.min_match ? Match{} : match_of(found);
     }
 
-    // The chain of the method's shortest keys, and with it the marks of the
-    // positions where a match may start.
+    // The chain of the method's shortest keys.
     const HashChain& first_chain() {
-        if (first_ == nullptr) {
-            first_ = &chains_.chain(first_index_);
-            // Data of a small alphabet has a candidate nearly everywhere.
-            if (small_alphabet) return *first_;
-            starts_ = workspace_.take<uint8_t>(static_cast<size_t>(length_) + 8);
-            std::fill(starts_ + length_, starts_ + length_ + 8, uint8_t{0});  // marks past the end stop a scan
-            // Links hold positions plus one, 0 for none: a link above
-            // i - window is a position within the window.
-            const uint16_t* links = first_->links();
-            const int32_t whole_window = std::min(length_, window_);
-            for (int32_t i = 0; i < whole_window; ++i) starts_[static_cast<size_t>(i)] = links[i] != 0;
-            for (int32_t i = whole_window; i < length_; ++i) {
-                starts_[static_cast<size_t>(i)] = int32_t{links[i]} > i - window_;
-            }
-        }
+        if (first_ == nullptr) first_ = &chains_.chain(first_index_);
         return *first_;
     }
 
@@ -353,7 +340,6 @@ class ChainSearch {
     }
 
     ChainSet& chains_;
-    Workspace& workspace_;
     const uint8_t* input_;
     int32_t length_;
     const format::MethodLimits& limits_;
@@ -361,8 +347,6 @@ class ChainSearch {
     std::size_t first_index_;
     int64_t steps_left_;
     const HashChain* first_ = nullptr;
-    // 1 where a match may start.
-    uint8_t* starts_ = nullptr;
     // The length found by the last search that found candidates.
     int32_t last_length_ = 0;
 };
@@ -370,10 +354,9 @@ class ChainSearch {
 // Fills the table of one method; returns the length of its greedy block, or
 // nothing when the step budget was spent.
 template <bool small_alphabet>
-std::optional<int32_t> fill_method_table(ChainSet& chain_set, Workspace& workspace, const uint8_t* input,
-                                         int32_t length, const format::MethodLimits& limits, Match* matches,
-                                         int64_t step_budget) {
-    ChainSearch<small_alphabet> chains(chain_set, workspace, input, length, limits, step_budget);
+std::optional<int32_t> fill_method_table(ChainSet& chain_set, const uint8_t* input, int32_t length,
+                                         const format::MethodLimits& limits, Match* matches, int64_t step_budget) {
+    ChainSearch<small_alphabet> chains(chain_set, input, length, limits, step_budget);
     int32_t last_position = -1;
     TokenStreamSize size(limits);
     const bool finished = greedy_parse(
@@ -403,16 +386,11 @@ std::optional<int32_t> fill_method_table(ChainSet& chain_set, Workspace& workspa
 }  // namespace
 
 GreedyMatchFinder::GreedyMatchFinder(Workspace& workspace, const uint8_t* input, int32_t length, int64_t step_budget)
-    : workspace_(workspace),
-      input_(input),
-      length_(length),
-      step_budget_(step_budget),
-      chains_(input, length, workspace) {}
+    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, workspace) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
-    return chains_.small_alphabet()
-               ? fill_method_table<true>(chains_, workspace_, input_, length_, limits, matches, step_budget_)
-               : fill_method_table<false>(chains_, workspace_, input_, length_, limits, matches, step_budget_);
+    return chains_.small_alphabet() ? fill_method_table<true>(chains_, input_, length_, limits, matches, step_budget_)
+                                    : fill_method_table<false>(chains_, input_, length_, limits, matches, step_budget_);
 }
 
 std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
@@ -433,8 +411,7 @@ std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_
 }
 
 std::size_t greedy_matches_workspace_bytes(int32_t length) {
-    // The chains, and the marks of both methods.
-    return ChainSet::workspace_bytes(length) + 2 * (static_cast<std::size_t>(length) + 8);
+    return ChainSet::workspace_bytes(length);
 }
 
 }  // namespace kolvanelz

@@ -33,9 +33,9 @@ struct GreedyBlockSizes {
 // function returns nothing; the tables then hold partial results, and the
 // caller should use the binary-tree finder instead.
 //
-// Takes up to 17 bytes per input byte from `workspace` (two for each chain
-// it builds, one for the marks of positions worth a search) and one table of
-// chain heads (up to 512 KiB); throws std::bad_alloc when that cannot be had.
+// Takes up to 20 bytes per input byte from `workspace` (two for each chain
+// it builds) and one table of chain heads (up to 512 KiB); throws
+// std::bad_alloc when that cannot be had.
 // The caller releases the workspace afterwards.
 std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
                                                     Match* short_matches, Match* long_matches, int64_t step_budget);
@@ -55,7 +55,6 @@ class GreedyMatchFinder {
     std::optional<int32_t> fill(const format::MethodLimits& limits, Match* matches);
 
   private:
-    Workspace& workspace_;
     const uint8_t* input_;
     int32_t length_;
     int64_t step_budget_;
