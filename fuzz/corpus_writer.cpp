@@ -1,0 +1,288 @@
+// Writes the committed starting corpus of the fuzz targets, the same bytes on
+// every run:
+//   fuzz_corpus_writer <folder>   (fills <folder>/fuzz_decompress_bounded and
+//                                  <folder>/fuzz_compress_round_trip afresh)
+//
+// Blocks for the decoder: the format's worked examples (both methods and
+// stored, a match that overlaps itself, last tokens that cross the unpacked
+// size, far matches), stored blocks under other method bytes, empty blocks,
+// blocks that compress() and the optimal packer write from inputs of every
+// kind, and faulty ones made from those: cut in the header, in the body and
+// one byte short, a match reaching before the start.
+// Inputs for the packers: the same kinds of input, small alphabets (with the
+// round-trip target's 0xF0-0xFF first byte too), runs and copies around the
+// longest matches and the windows' edges.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kolvanelz.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// xorshift64: the same bytes on every platform.
+class Rng {
+  public:
+    explicit Rng(uint64_t state) : state_(state) {}
+    uint32_t below(uint32_t bound) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<uint32_t>(state_ % bound);
+    }
+
+  private:
+    uint64_t state_;
+};
+
+Bytes letters(Rng& rng, size_t size, uint32_t alphabet) {
+    Bytes out;
+    for (size_t i = 0; i < size; ++i) {
+        const uint32_t l = rng.below(alphabet);
+        out.push_back(static_cast<uint8_t>(alphabet == 256 ? l : 'a' + l));
+    }
+    return out;
+}
+
+// Runs of one letter with lengths around the longest matches of both methods.
+Bytes runs(Rng& rng, size_t size) {
+    static constexpr int lengths[] = {2, 3, 4, 17, 18, 19, 35, 36, 130, 131, 132, 262};
+    Bytes out;
+    while (out.size() < size) {
+        out.insert(out.end(), static_cast<size_t>(lengths[rng.below(std::size(lengths))]),
+                   static_cast<uint8_t>('a' + rng.below(3)));
+        out.push_back(static_cast<uint8_t>('x' + rng.below(2)));
+    }
+    out.resize(size);
+    return out;
+}
+
+// Random bytes with 20-byte stretches repeated exactly `distance` back.
+Bytes copies_at(Rng& rng, size_t size, size_t distance) {
+    Bytes out = letters(rng, size, 256);
+    for (size_t at = distance; at + 20 < size; at += 300)
+        for (size_t k = 0; k < 20; ++k) out[at + k] = out[at + k - distance];
+    return out;
+}
+
+// 4-bit tile graphics: 32-byte tiles from a small set, much transparent.
+Bytes tiles(Rng& rng, size_t size) {
+    std::vector<Bytes> set;
+    for (int t = 0; t < 12; ++t) {
+        Bytes tile;
+        const uint8_t colour = static_cast<uint8_t>(1 + rng.below(15));
+        for (int i = 0; i < 32; ++i) tile.push_back(rng.below(3) == 0 ? static_cast<uint8_t>(colour << 4 | colour) : 0);
+        set.push_back(tile);
+    }
+    Bytes out;
+    while (out.size() < size) {
+        const Bytes& tile = set[rng.below(static_cast<uint32_t>(set.size()))];
+        out.insert(out.end(), tile.begin(), tile.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+Bytes text(size_t size) {
+    const std::string line = "The packed block holds its unpacked size in sixteen bits, little end first. ";
+    Bytes out;
+    while (out.size() < size) out.insert(out.end(), line.begin(), line.end());
+    out.resize(size);
+    return out;
+}
+
+Bytes from_hex(const char* hex) {
+    Bytes out;
+    unsigned value = 0;
+    int digits = 0;
+    for (const char* c = hex; *c != '\0'; ++c) {
+        const char h = *c;
+        if (!((h >= '0' && h <= '9') || (h >= 'A' && h <= 'F'))) continue;
+        value = value * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'A' + 10);
+        if (++digits == 2) {
+            out.push_back(static_cast<uint8_t>(value));
+            value = 0;
+            digits = 0;
+        }
+    }
+    return out;
+}
+
+Bytes header(uint8_t method, size_t unpacked) {
+    return {0x00, method, static_cast<uint8_t>(unpacked & 0xFF), static_cast<uint8_t>(unpacked >> 8)};
+}
+
+// Literal runs up to `position`, then one match token.
+Bytes far_match(uint8_t method, size_t position, const Bytes& match, size_t match_length) {
+    Bytes block = header(method, position + match_length);
+    for (size_t done = 0; done < position;) {
+        const size_t run = position - done < 128 ? position - done : 128;
+        block.push_back(static_cast<uint8_t>(run - 1));
+        for (size_t i = 0; i < run; ++i) block.push_back(static_cast<uint8_t>(done + i));
+        done += run;
+    }
+    block.insert(block.end(), match.begin(), match.end());
+    return block;
+}
+
+Bytes packed(const Bytes& input, bool optimal) {
+    Bytes out(static_cast<size_t>(kolvanelz_compress_bound(static_cast<int32_t>(input.size()))));
+    const auto length = static_cast<int32_t>(input.size());
+    const int32_t written = optimal ? kolvanelz_compress_optimal(input.data(), out.data(), length)
+                                    : compress(input.data(), out.data(), length);
+    out.resize(static_cast<size_t>(written));
+    return out;
+}
+
+class Folder {
+  public:
+    explicit Folder(std::filesystem::path path) : path_(std::move(path)) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    void write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream file(path_ / name, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!file) {
+            std::fprintf(stderr, "cannot write %s\n", (path_ / name).string().c_str());
+            std::exit(1);
+        }
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct NamedInput {
+    std::string name;
+    Bytes bytes;
+};
+
+std::vector<NamedInput> inputs() {
+    Rng rng(0x6B6F6C76616E65ULL);
+    return {
+        {"empty", {}},
+        {"one_byte", {0x41}},
+        {"abc_four_times", from_hex("61 62 63 61 62 63 61 62 63 61 62 63 21")},
+        {"text_3000", text(3000)},
+        {"tiles_4096", tiles(rng, 4096)},
+        {"letters2_2000", letters(rng, 2000, 2)},
+        {"letters3_700", letters(rng, 700, 3)},
+        {"letters256_1000", letters(rng, 1000, 256)},
+        {"runs_2500", runs(rng, 2500)},
+        {"copies_at_2047", copies_at(rng, 2600, 2047)},
+        {"copies_at_2048", copies_at(rng, 2600, 2048)},
+        {"copies_at_2049", copies_at(rng, 2600, 2049)},
+        {"literals_128_129", letters(rng, 257, 256)},
+        {"zeros_65535", Bytes(65535, 0x00)},
+        {"tiles_65535", tiles(rng, 65535)},
+    };
+}
+
+void write_decoder_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_decompress_bounded");
+    // The worked examples and edge cases of the format.
+    folder.write("example_method1", from_hex("00 31 0D 00 02 61 62 63 B0 02 00 21"));
+    folder.write("example_method2", from_hex("00 32 0D 00 02 61 62 63 85 00 02 00 21"));
+    folder.write("example_stored", from_hex("00 33 0D 00 61 62 63 61 62 63 61 62 63 61 62 63 21"));
+    folder.write("overlap_method1", from_hex("00 31 13 00 00 78 F8 00"));
+    folder.write("crossing_literal_method1", from_hex("00 31 03 00 04 61 62 63 64 65"));
+    folder.write("crossing_match_method2", from_hex("00 32 03 00 00 61 FF 00 00"));
+    folder.write("far_match_method1", far_match(KOLVANELZ_METHOD_SHORT, 40000, from_hex("FF FF"), 18));
+    folder.write("far_match_method2", far_match(KOLVANELZ_METHOD_LONG, 65000, from_hex("83 FD E7"), 7));
+    folder.write("longest_tokens_method1", far_match(KOLVANELZ_METHOD_SHORT, 700, from_hex("FA A5"), 18));
+    folder.write("longest_tokens_method2", far_match(KOLVANELZ_METHOD_LONG, 300, from_hex("83 01 02"), 7));
+    for (const int method : {0x00, 0x30, 0x33, 0xFF}) {
+        Bytes stored = header(static_cast<uint8_t>(method), 5);
+        for (const int b : {0x80, 0xFF, 0x00, 0x7F, 0x31}) stored.push_back(static_cast<uint8_t>(b));
+        folder.write("stored_method_" + std::to_string(method), stored);
+    }
+    for (const int method : {0x31, 0x32, 0x33})
+        folder.write("empty_method_" + std::to_string(method), header(static_cast<uint8_t>(method), 0));
+    // Faults: a match before the start, a header cut short.
+    folder.write("match_before_start_method1", from_hex("00 31 0D 00 02 61 62 63 B0 05 00 21"));
+    folder.write("match_before_start_method2", from_hex("00 32 0D 00 02 61 62 63 85 00 03 00 21"));
+    folder.write("header_cut", from_hex("00 31 0D"));
+
+    // Blocks of both packers, whole and cut.
+    for (const NamedInput& input : inputs()) {
+        for (const bool optimal : {false, true}) {
+            const Bytes block = packed(input.bytes, optimal);
+            const std::string name = (optimal ? "optimal_" : "compress_") + input.name;
+            folder.write(name, block);
+            if (block.size() > 8 && input.bytes.size() < 10000) {
+                folder.write(name + "_cut_half",
+                             Bytes(block.begin(), block.begin() + static_cast<long>(block.size() / 2)));
+                const size_t length = static_cast<size_t>(compressed_size(block.data()));
+                folder.write(name + "_one_short", Bytes(block.begin(), block.begin() + static_cast<long>(length - 1)));
+            }
+        }
+    }
+}
+
+void write_packer_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_compress_round_trip");
+    for (const NamedInput& input : inputs()) folder.write(input.name, input.bytes);
+    // The small-alphabet mode: 0xF0 to 0xF3 ask for 2 to 5 letters.
+    Rng rng(0x7A11E5ULL);
+    for (uint8_t mode = 0xF0; mode <= 0xF3; ++mode) {
+        Bytes bytes{mode};
+        const Bytes rest = letters(rng, 1500, 256);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        folder.write("small_alphabet_" + std::to_string(2 + (mode & 0x03)), bytes);
+    }
+}
+
+// Command lines for the scriptable tool's parser: words separated by zero
+// bytes (the program's own name comes first by itself): every command with
+// its options, offsets in every accepted syntax and some that are refused.
+void write_cli_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_cli_arguments");
+    const std::vector<std::vector<std::string>> lines = {
+        {"scan", "rom.bin"},
+        {"scan", "rom.bin", "--json", "--min-size", "16", "-j", "2"},
+        {"unpack", "rom.bin", "1A2B", "-o", "out.bin"},
+        {"unpack", "rom.bin", "0x1a2b", "-o", "-"},
+        {"unpack", "rom.bin", "$FFFFFFFFFFFFFFFF", "-f"},
+        {"unpack", "rom.bin", "--all", "-d", "blocks", "-j", "4"},
+        {"pack", "a.bin", "b.bin", "-d", "packed", "--optimal", "-f"},
+        {"pack", "-", "-o", "-"},
+        {"insert", "rom.bin", "1000", "new.bin", "-o", "edited.bin", "--fill", "FF", "--keep-checksum"},
+        {"insert", "rom.bin", "--all", "-d", "blocks", "--in-place", "--optimal"},
+        {"info", "rom.bin", "0X00123456789ABCDE", "--json"},
+        {"info", "rom.bin", "10000000000000000"},
+        {"unpack", "rom.bin", "0x", "$", "-12", " 1F"},
+        {"--version"},
+        {"--help"},
+        {"scan", "--help"},
+        {},
+    };
+    int index = 0;
+    for (const std::vector<std::string>& words : lines) {
+        Bytes bytes;
+        for (const std::string& word : words) {
+            if (!bytes.empty()) bytes.push_back(0x00);
+            bytes.insert(bytes.end(), word.begin(), word.end());
+        }
+        const std::string name = words.empty() ? "no_words" : words[0] + "_" + std::to_string(index);
+        folder.write(name[0] == '-' ? "option" + name : name, bytes);
+        ++index;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    write_decoder_corpus(argv[1]);
+    write_packer_corpus(argv[1]);
+    return 0;
+}
