@@ -6,11 +6,11 @@
 // larger, and a reused compressor's optimal block the same.
 //
 // Both exhaustive packers are quadratic. The library's, with the fuzzer's
-// comparison tracing and the sanitizers, takes up to 0.3 s for 4 KiB (one
-// byte repeated): it packs every input up to 4 KiB. The reference, built
-// plain, takes up to 0.2 s for 8 KiB and 0.4 s for 16 KiB: it packs every
-// input up to 8 KiB and one in eight (chosen by a hash of the bytes, so that
-// a run repeats) up to 16 KiB.
+// comparison tracing and the sanitizers, takes up to 0.09 s for 2 KiB and
+// 0.3 s for 4 KiB (one byte repeated): it packs every input up to 2 KiB. The
+// reference, built plain, takes up to 0.2 s for 8 KiB and 0.4 s for 16 KiB:
+// it packs every input up to 8 KiB and one in eight (chosen by a hash of the
+// bytes, so that a run repeats) up to 16 KiB.
 //
 // A first byte of 0xF0 to 0xFF asks for a small alphabet: the other bytes
 // become letters of 2 to 5 ('a' + byte % letters), where equally long
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t exhaustive_limit = 4096;
+constexpr int32_t exhaustive_limit = 2048;
 constexpr int32_t reference_always = 8192;
 constexpr int32_t reference_sampled = 16384;
 // The binary-tree finder behind the tree path and the optimal packer costs

@@ -15,6 +15,9 @@ if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
              emscripten node-typescript chromium)                                                      # wasm, example page
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
+if [[ "${KOLVANELZ_CI_CHECKS:-1}" == 1 ]]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)  # fuzz targets (libFuzzer), symbolized reports
+fi
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 unzip)
 fi

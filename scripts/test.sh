@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: the native
-# library and tool, then the Windows binaries under wine.
+# library and tool, the bindings, the Windows binaries under wine, then the
+# format check, the sanitizer suite, the long tests and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +14,10 @@ if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then scripts/test-bindings.sh; fi
 
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then
   scripts/test-windows.sh
+fi
+
+# The format, the sanitizer suite, the long tests and the fuzz targets
+# (scripts/ci-checks.sh; KOLVANELZ_CI_CHECKS=0 leaves them out).
+if [[ "${KOLVANELZ_CI_CHECKS:-1}" == 1 ]]; then
+  scripts/ci-checks.sh
 fi

@@ -288,10 +288,10 @@ typedef struct kolvanelz_block {
 } kolvanelz_block;
 
 /* Flags of kolvanelz_scan(). */
-#define KOLVANELZ_SCAN_CHECK_EXACT 1u /* fill `exact` of every block reported */
-#define KOLVANELZ_SCAN_ANY_ZERO_BYTE           \
-    2u /* also try offsets whose first byte is \
-          not 0 (see kolvanelz_scan) */
+/* Fill `exact` of every block reported. */
+#define KOLVANELZ_SCAN_CHECK_EXACT 1u
+/* Also try offsets whose first byte is not 0 (see kolvanelz_scan). */
+#define KOLVANELZ_SCAN_ANY_ZERO_BYTE 2u
 
 /* The smallest unpacked size the scan reports unless told otherwise. */
 #define KOLVANELZ_SCAN_DEFAULT_MIN_SIZE 16

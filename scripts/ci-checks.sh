@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The checks that follow the test suite in scripts/test.sh (and so in CI):
+#   format  clang-format --dry-run --Werror over every tracked C and C++ file
+#   asan    the whole CTest suite of the `asan` preset: AddressSanitizer and
+#           UndefinedBehaviorSanitizer, any report fails the test
+#   long    the whole CTest suite with -DKOLVANELZ_LONG_TESTS=ON (the 64 KiB
+#           comparisons with the reference and the longer sweeps)
+#   fuzz    every fuzz target for a fixed time from its corpus (scripts/fuzz.sh)
+# Name steps to run only those (scripts/ci-checks.sh format fuzz); each step
+# prints its time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+
+step_format() {
+  git ls-files -z -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror
+}
+
+step_asan() {
+  cmake --preset asan
+  cmake --build --preset asan -j"$jobs"
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan -j"$jobs"
+}
+
+step_long() {
+  cmake --preset ci -B build/ci-long -DKOLVANELZ_LONG_TESTS=ON
+  cmake --build build/ci-long -j"$jobs"
+  ctest --test-dir build/ci-long -j"$jobs" --output-on-failure
+}
+
+step_fuzz() {
+  scripts/fuzz.sh
+}
+
+steps=("$@")
+if ((${#steps[@]} == 0)); then steps=(format asan long fuzz); fi
+times=()
+for step in "${steps[@]}"; do
+  if ! declare -F "step_$step" >/dev/null; then
+    echo "ci-checks: no step '$step' (format, asan, long, fuzz)" >&2
+    exit 2
+  fi
+  echo "==== ci-checks: $step"
+  start=$SECONDS
+  "step_$step"
+  times+=("$step $((SECONDS - start)) s")
+done
+echo "==== ci-checks passed: ${times[*]}"
