@@ -1,7 +1,9 @@
 // Writes the committed starting corpus of the fuzz targets, the same bytes on
 // every run:
-//   fuzz_corpus_writer <folder>   (fills <folder>/fuzz_decompress_bounded and
-//                                  <folder>/fuzz_compress_round_trip afresh)
+//   fuzz_corpus_writer <folder>   (fills <folder>/fuzz_decompress_bounded,
+//                                  <folder>/fuzz_compress_round_trip,
+//                                  <folder>/fuzz_scan and
+//                                  <folder>/fuzz_cli_arguments afresh)
 //
 // Blocks for the decoder: the format's worked examples (both methods and
 // stored, a match that overlaps itself, last tokens that cross the unpacked
@@ -12,6 +14,9 @@
 // Inputs for the packers: the same kinds of input, small alphabets (with the
 // round-trip target's 0xF0-0xFF first byte too), runs and copies around the
 // longest matches and the windows' edges.
+// ROM-like images for the scan: blocks of both packers among other bytes,
+// with the scan target's first byte of flags and smallest size.
+// Command lines of the scriptable tool, words separated by zero bytes.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -227,7 +232,10 @@ void write_decoder_corpus(const std::filesystem::path& root) {
 
 void write_packer_corpus(const std::filesystem::path& root) {
     const Folder folder(root / "fuzz_compress_round_trip");
-    for (const NamedInput& input : inputs()) folder.write(input.name, input.bytes);
+    // Of the 64 KiB inputs only the one byte repeated: the optimal packer
+    // alone takes some 0.4 s, with the fuzzer's tracing, for 64 KiB of tiles.
+    for (const NamedInput& input : inputs())
+        if (input.bytes.size() <= 16384 || input.name == "zeros_65535") folder.write(input.name, input.bytes);
     // The small-alphabet mode: 0xF0 to 0xF3 ask for 2 to 5 letters.
     Rng rng(0x7A11E5ULL);
     for (uint8_t mode = 0xF0; mode <= 0xF3; ++mode) {
@@ -236,6 +244,35 @@ void write_packer_corpus(const std::filesystem::path& root) {
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         folder.write("small_alphabet_" + std::to_string(2 + (mode & 0x03)), bytes);
     }
+}
+
+// ROM-like images for the scan: a first byte that picks the flags (bits 0-1)
+// and the smallest size (bits 2-7, times 4), then filler with blocks of both
+// packers at odd and even offsets, overlapping candidates and a cut one.
+void write_scan_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_scan");
+    Rng rng(0x5CA9ULL);
+    const std::vector<NamedInput> all = inputs();
+    for (const int mode : {0x00, 0x01, 0x02, 0x03, 0x10, 0x41}) {
+        Bytes rom{static_cast<uint8_t>(mode)};
+        const Bytes filler = letters(rng, 300, 256);
+        rom.insert(rom.end(), filler.begin(), filler.end());
+        for (size_t i = 2; i < 9; ++i) {
+            const Bytes block = packed(all[i].bytes, i % 2 == 0);
+            rom.insert(rom.end(), block.begin(), block.end());
+            rom.insert(rom.end(), static_cast<size_t>(rng.below(5)), 0x00);
+        }
+        const Bytes cut = packed(all[3].bytes, false);
+        rom.insert(rom.end(), cut.begin(), cut.begin() + static_cast<long>(cut.size() / 2));
+        folder.write("rom_mode_" + std::to_string(mode), rom);
+    }
+    Bytes examples{0x00};
+    for (const char* hex : {"00 31 0D 00 02 61 62 63 B0 02 00 21", "00 32 0D 00 02 61 62 63 85 00 02 00 21",
+                            "00 31 13 00 00 78 F8 00", "00 32 03 00 00 61 FF 00 00"}) {
+        const Bytes block = from_hex(hex);
+        examples.insert(examples.end(), block.begin(), block.end());
+    }
+    folder.write("worked_examples", examples);
 }
 
 // Command lines for the scriptable tool's parser: words separated by zero
@@ -284,5 +321,7 @@ int main(int argc, char** argv) {
     }
     write_decoder_corpus(argv[1]);
     write_packer_corpus(argv[1]);
+    write_scan_corpus(argv[1]);
+    write_cli_corpus(argv[1]);
     return 0;
 }

@@ -18,7 +18,7 @@ build=$PWD/build/fuzz
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANELZ_BUILD_FUZZ=ON -DKOLVANELZ_BUILD_TESTS=OFF \
-  -DKOLVANELZ_BUILD_TOOL=OFF -DKOLVANELZ_WARNINGS_AS_ERRORS=ON
+  -DKOLVANELZ_BUILD_CLI=ON -DKOLVANELZ_WARNINGS_AS_ERRORS=ON
 mapfile -t targets < "$build/fuzz/fuzz_targets.txt"
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no targets in fuzz/CMakeLists.txt" >&2
