@@ -1,4 +1,4 @@
-// Counting the bytes two stretches of the input share.
+// Counting the bytes two strings of the input share.
 #pragma once
 
 #include <bit>
