@@ -110,18 +110,34 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
     expect_same_where_searched(input);
 }
 
-TEST(ChainsBudget, SpentBudgetIsReported) {
+// Wherever the budget runs out, in the middle of a search of either method,
+// nothing is returned; a budget that suffices gives the unlimited answer.
+TEST(ChainsBudget, SpentBudgetIsReportedWhereverItRunsOut) {
     kolvanelz::test::Rng rng(7u);
     const Bytes input = kolvanelz::test::random_letters(rng, 20000, 2);
     const int32_t n = static_cast<int32_t>(input.size());
     std::vector<Match> short_matches(input.size());
     std::vector<Match> long_matches(input.size());
-    // Two letters need many steps: none are allowed, then all.
-    EXPECT_FALSE(
-        kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), 0).has_value());
-    EXPECT_TRUE(
-        kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), unlimited_steps)
-            .has_value());
+    const auto find = [&](int64_t budget) {
+        return kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), budget);
+    };
+    const std::optional<kolvanelz::GreedyBlockSizes> unlimited = find(unlimited_steps);
+    ASSERT_TRUE(unlimited.has_value());
+    // Two letters need many steps: none suffice for the first search.
+    EXPECT_FALSE(find(0).has_value());
+    bool sufficed = false;
+    for (int64_t budget = 1; budget < unlimited_steps; budget *= 4) {
+        SCOPED_TRACE(budget);
+        const std::optional<kolvanelz::GreedyBlockSizes> sizes = find(budget);
+        if (!sizes) {
+            EXPECT_FALSE(sufficed) << "a smaller budget sufficed";
+            continue;
+        }
+        sufficed = true;
+        EXPECT_EQ(sizes->short_block, unlimited->short_block);
+        EXPECT_EQ(sizes->long_block, unlimited->long_block);
+    }
+    EXPECT_TRUE(sufficed);
 }
 
 }  // namespace
