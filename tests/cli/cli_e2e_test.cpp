@@ -5,8 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+
 #include "cli_fixtures.hpp"
 #include "kolvanelz.h"
+#include "long_tests.hpp"
 
 namespace cli_e2e {
 namespace {
@@ -306,6 +310,24 @@ TEST(Pack, GivesBackTheSampleBlock) {
     EXPECT_EQ(unpack_block(small, 0), fixtures().text);
 }
 
+TEST(Pack, ReadsStandardInput) {
+    CaseFolder folder;
+    folder.populate(fixture_files(), {});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"pack", "-", "-o", "-"}, {"pack", "-"}}) {
+        const RunResult run = run_cli(arguments, folder, "text.txt");
+        ASSERT_EQ(run.exit_status, 0) << run.errors;
+        EXPECT_EQ(run.output, sample_block());
+    }
+    const RunResult to_file = run_cli({"pack", "-", "-o", "packed.bin"}, folder, "text.txt");
+    ASSERT_EQ(to_file.exit_status, 0) << to_file.errors;
+    EXPECT_EQ(read_file(folder, "packed.bin"), sample_block());
+    const RunResult too_large = run_cli({"pack", "-", "-o", "-"}, folder, "game.bin");
+    EXPECT_EQ(too_large.exit_status, 1);
+    EXPECT_NE(too_large.errors.find("standard input"), std::string::npos) << too_large.errors;
+    EXPECT_EQ(too_large.output, "");
+}
+
 TEST(Pack, ManyFilesIntoAFolderReportingEachFailure) {
     CaseFolder folder;
     Files files = fixture_files();
@@ -474,6 +496,28 @@ TEST(Insert, AllBlocksBackFromTheFolderAllOrNothing) {
     EXPECT_NE(run.errors.find(list[1]["file"].get<std::string>()), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("nothing written"), std::string::npos) << run.errors;
     EXPECT_EQ(read_file(folder, "game.bin"), fixtures().game);
+}
+
+// A sparse file of 4 GiB and more, with the sample block past the 32-bit
+// offsets: the scan and unpack reach it (heavy: reads 4 GiB).
+TEST(LargeFiles, BlocksPastFourGiBAreFoundAndUnpacked) {
+    if (!kolvanelz::test::long_tests()) GTEST_SKIP() << "with -DKOLVANELZ_LONG_TESTS=ON";
+    CaseFolder folder;
+    const uint64_t offset = (uint64_t{1} << 32) + 3;
+    {
+        std::ofstream out(folder.path() / "disc.img", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(offset));
+        out.write(sample_block().data(), static_cast<std::streamsize>(sample_block().size()));
+        out.write("\xFF\xFF\xFF\xFF", 4);
+    }
+    const RunResult scan = run_cli({"scan", "disc.img", "--json"}, folder);
+    ASSERT_EQ(scan.exit_status, 0) << scan.errors;
+    const Json blocks = Json::parse(scan.output);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]["offset"].get<uint64_t>(), offset);
+    const RunResult unpack = run_cli({"unpack", "disc.img", "0x100000003", "-o", "-"}, folder);
+    ASSERT_EQ(unpack.exit_status, 0) << unpack.errors;
+    EXPECT_EQ(unpack.output, fixtures().text);
 }
 
 // --- info, help, version ---------------------------------------------------

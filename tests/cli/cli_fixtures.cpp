@@ -42,8 +42,13 @@ Files fixture_files() {
     return {{"sample.bin", f.sample}, {"text.txt", f.text}, {"game.bin", f.game}};
 }
 
-RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder) {
+RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder, const std::string& input_file) {
     std::vector<std::string> command;
+    if (!input_file.empty()) {
+        // The child-process helper gives an empty standard input; a shell
+        // puts the file there instead.
+        command = {"/bin/sh", "-c", "file=$1; shift; exec \"$@\" < \"$file\"", "sh", input_file};
+    }
     std::istringstream runner(environment("KOLVANELZ_TOOL_RUNNER"));
     for (std::string word; runner >> word;) command.push_back(word);
     command.push_back(std::filesystem::absolute(environment("KOLVANELZ_CLI")).string());

@@ -34,8 +34,10 @@ const Fixtures& fixtures();
 // The fixture files above, by name.
 Files fixture_files();
 
-// Runs kolvanelz with the arguments in the folder.
-RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder);
+// Runs kolvanelz with the arguments in the folder; with input_file, that
+// file of the folder is its standard input.
+RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder,
+                  const std::string& input_file = "");
 
 bool target_is_windows();
 
