@@ -304,7 +304,11 @@ typedef struct kolvanelz_block {
  * KOLVANELZ_SCAN_ANY_ZERO_BYTE drops this rule) and whose method byte is '1'
  * or '2'. It is reported only when the bounded decoder accepts it entirely
  * inside the data, its last token ends exactly at its unpacked size, and its
- * unpacked size is at least min_unpacked_size (and at least 1).
+ * unpacked size is at least min_unpacked_size (and at least 1); and when it
+ * has the shape of a packer's block: it is no longer than a stored block of
+ * its size (both packers keep the smaller), and no two literal runs in a row
+ * could be one run (which would save a byte). These last two rules keep
+ * text out: its bytes read as literal runs of 33 to 127 bytes.
  *
  * Reported blocks never overlap. Where candidates overlap (transitively),
  * each of them is checked with kolvanelz_block_is_exact() and they are taken
