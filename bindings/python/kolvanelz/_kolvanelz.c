@@ -149,12 +149,41 @@ static int locate_block(const Py_buffer* buffer, Py_ssize_t offset, const uint8_
     return 0;
 }
 
-static PyObject* py_decompress(PyObject* module, PyObject* args, PyObject* kwargs) {
-    (void)module;
+/* The arguments (data, offset=0) of decompress() and compressed_size(),
+ * from a vectorcall: positional ones parsed directly (the common call,
+ * where parsing would cost as much as unpacking a small block), keywords
+ * through the general parser. 0 on success, with `data` to be released. */
+static int parse_block_arguments(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* format,
+                                 Py_buffer* data, Py_ssize_t* offset) {
+    *offset = 0;
+    if (kwnames == NULL && (nargs == 1 || nargs == 2)) {
+        if (nargs == 2) {
+            *offset = PyNumber_AsSsize_t(args[1], PyExc_OverflowError);
+            if (*offset == -1 && PyErr_Occurred()) return -1;
+        }
+        return PyObject_GetBuffer(args[0], data, PyBUF_SIMPLE);
+    }
     static char* keywords[] = {"data", "offset", NULL};
+    PyObject* positional = PyTuple_New(nargs);
+    PyObject* named = kwnames == NULL ? NULL : PyDict_New();
+    int result = -1;
+    if (positional == NULL || (kwnames != NULL && named == NULL)) goto done;
+    for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(positional, i, Py_NewRef(args[i]));
+    for (Py_ssize_t i = 0; kwnames != NULL && i < PyTuple_GET_SIZE(kwnames); ++i) {
+        if (PyDict_SetItem(named, PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) goto done;
+    }
+    result = PyArg_ParseTupleAndKeywords(positional, named, format, keywords, data, offset) ? 0 : -1;
+done:
+    Py_XDECREF(positional);
+    Py_XDECREF(named);
+    return result;
+}
+
+static PyObject* py_decompress(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    (void)module;
     Py_buffer data;
-    Py_ssize_t offset = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|n:decompress", keywords, &data, &offset)) return NULL;
+    Py_ssize_t offset;
+    if (parse_block_arguments(args, nargs, kwnames, "y*|n:decompress", &data, &offset) < 0) return NULL;
     PyObject* result = NULL;
     const uint8_t* block;
     int32_t block_length;
@@ -182,12 +211,11 @@ done:
     return result;
 }
 
-static PyObject* py_compressed_size(PyObject* module, PyObject* args, PyObject* kwargs) {
+static PyObject* py_compressed_size(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     (void)module;
-    static char* keywords[] = {"data", "offset", NULL};
     Py_buffer data;
-    Py_ssize_t offset = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|n:compressed_size", keywords, &data, &offset)) return NULL;
+    Py_ssize_t offset;
+    if (parse_block_arguments(args, nargs, kwnames, "y*|n:compressed_size", &data, &offset) < 0) return NULL;
     PyObject* result = NULL;
     const uint8_t* block;
     int32_t block_length;
@@ -288,10 +316,10 @@ static PyMethodDef methods[] = {
      "packer writes it; its length is even."},
     {"compress_optimal", py_compress_optimal, METH_O,
      "compress_optimal(data) -> bytes\n\nThe smallest block the format can hold for data (at most 65535 bytes)."},
-    {"decompress", (PyCFunction)(void (*)(void))py_decompress, METH_VARARGS | METH_KEYWORDS,
+    {"decompress", (PyCFunction)(void (*)(void))py_decompress, METH_FASTCALL | METH_KEYWORDS,
      "decompress(data, offset=0) -> bytes\n\nUnpacks the block at offset of data, never reading past data's end. "
      "Returns every byte the decoder writes: the unpacked size, or more when the block's last token runs past it."},
-    {"compressed_size", (PyCFunction)(void (*)(void))py_compressed_size, METH_VARARGS | METH_KEYWORDS,
+    {"compressed_size", (PyCFunction)(void (*)(void))py_compressed_size, METH_FASTCALL | METH_KEYWORDS,
      "compressed_size(data, offset=0) -> int\n\nThe length of the block at offset of data, header included."},
     {"scan", (PyCFunction)(void (*)(void))py_scan, METH_VARARGS | METH_KEYWORDS,
      "scan(data, *, min_size=16, check_exact=True) -> list[Block]\n\nEvery credible packed block of methods \"1\" "

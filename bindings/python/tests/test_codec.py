@@ -162,3 +162,15 @@ def kolvanelz_error_text(code):
 def test_type_stubs_ship_with_the_package():
     package = Path(kolvanelz.__file__).parent
     assert (package / "__init__.pyi").is_file() and (package / "py.typed").is_file()
+
+
+@pytest.mark.parametrize("function", [kolvanelz.decompress, kolvanelz.compressed_size])
+def test_positional_and_keyword_arguments_agree(function):
+    # Positional calls take a parser of their own, keywords the general one.
+    rom = b"\xff" * 3 + kolvanelz.compress(text(500))
+    expected = function(rom, 3)
+    assert function(rom, offset=3) == function(data=rom, offset=3) == expected
+    assert function(rom[3:]) == function(data=rom[3:]) == expected
+    for call in (lambda: function(), lambda: function(rom, 3, 1), lambda: function(rom, "3"), lambda: function(rom, x=1)):
+        with pytest.raises(TypeError):
+            call()
