@@ -2,8 +2,9 @@
 one run: python bench_python.py NATIVE_TIMING INPUT... prints a table.
 
 Both sides time the same calls the same way (see native_timing.c): batches
-of at least 0.1 s, five of them, the fastest batch's time per call. The two
-sides take turns, three rounds per input, and each keeps its best round, so
+of at least 0.1 s of the thread's CPU time, five of them, the fastest
+batch's time per call. The two
+sides take turns, five rounds per input, and each keeps its best round, so
 that a busy moment of the machine weighs on neither side alone.
 """
 
@@ -19,18 +20,18 @@ import kolvanelz
 def time_per_call(call):
     calls = 1
     while True:
-        start = time.perf_counter_ns()
+        start = time.thread_time_ns()
         for _ in range(calls):
             call()
-        if time.perf_counter_ns() - start >= 100_000_000:
+        if time.thread_time_ns() - start >= 100_000_000:
             break
         calls *= 2
     best = float("inf")
     for _ in range(5):
-        start = time.perf_counter_ns()
+        start = time.thread_time_ns()
         for _ in range(calls):
             call()
-        best = min(best, (time.perf_counter_ns() - start) / calls)
+        best = min(best, (time.thread_time_ns() - start) / calls)
     return best
 
 
@@ -38,7 +39,7 @@ def show(ns):
     return f"{ns / 1000:.1f} us" if ns < 1_000_000 else f"{ns / 1e6:.2f} ms"
 
 
-ROUNDS = 3
+ROUNDS = 5
 
 
 def native_times(native_timing, file):

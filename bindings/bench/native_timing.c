@@ -5,8 +5,10 @@
  *   {"file": "...", "compress_ns": N, "decompress_ns": N}
  *
  * Method, the same as the Python and JavaScript sides': batches of calls
- * long enough to last at least 0.1 s, five batches, the fastest batch's time
- * per call (the one least disturbed by the rest of the machine).
+ * long enough to take at least 0.1 s, five batches, the fastest batch's time
+ * per call. Time is CPU time of the calling thread (of the process in
+ * Node), so that the moments a busy machine gives the core to another
+ * program count on neither side.
  */
 #define _POSIX_C_SOURCE 199309L
 #include <stdio.h>
@@ -18,7 +20,7 @@
 
 static double now_ns(void) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
 }
 
