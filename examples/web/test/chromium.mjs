@@ -29,10 +29,19 @@ export async function launch() {
   const browser = spawn(findChromium(), [...flags, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   let stderr = '';
   browser.stderr.on('data', (chunk) => { stderr += chunk; });
-  const exited = new Promise((resolve) => browser.on('exit', resolve));
-
   let nextId = 1;
   const pending = new Map();
+  let gone = null;
+  // A browser that fails to start or dies fails every command, never hangs one.
+  const exited = new Promise((resolve) => browser.on('exit', (code, signal) => {
+    gone = new Error(`chromium exited (${signal ?? code})\n${stderr.slice(-2000)}`);
+    for (const { reject } of pending.values()) reject(gone);
+    pending.clear();
+    resolve();
+  }));
+  // Spawn failures and writes to a browser that is gone arrive through 'exit'.
+  browser.on('error', () => {});
+  browser.stdio[3].on('error', () => {});
   const listeners = new Set();
   let buffered = '';
   browser.stdio[4].on('data', (chunk) => {
@@ -54,6 +63,7 @@ export async function launch() {
 
   /** Sends a command, to the browser or (with sessionId) to a page. */
   function send(method, params = {}, sessionId = undefined) {
+    if (gone) return Promise.reject(gone);
     const id = nextId++;
     browser.stdio[3].write(`${JSON.stringify({ id, method, params, sessionId })}\0`);
     return new Promise((resolve, reject) => pending.set(id, { resolve, reject, method }));

@@ -55,7 +55,7 @@ async function downloaded(name) {
   return new Uint8Array(readFileSync(path));
 }
 
-test('a picked ROM lists its blocks; one unpacks to a download', async () => {
+test('a picked ROM lists its blocks; one unpacks to a download', { timeout: 60000 }, async () => {
   await page.setFiles('#rom-file', [join(work, 'game.bin')]);
   await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
   const rows = await page.evaluate(`[...document.querySelectorAll('#blocks tbody tr')]
@@ -75,7 +75,7 @@ test('a picked ROM lists its blocks; one unpacks to a download', async () => {
   assert.deepEqual(await downloaded('game.1000.bin'), sampleText);
 });
 
-test('a picked file packs to a download', async () => {
+test('a picked file packs to a download', { timeout: 60000 }, async () => {
   await page.setFiles('#pack-file', [join(work, 'notes.txt')]);
   assert.deepEqual(await downloaded('notes.cmp.txt'), compress(text(5000, 25)));
   assert.match(await page.evaluate("document.getElementById('pack-status').textContent"), /5000 bytes packed into/);
