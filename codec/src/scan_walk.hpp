@@ -1,5 +1,6 @@
 // A walk over a block's tokens that decodes nothing: the scan's test of an
-// offset and the token counts of kolvanelz_block_stats().
+// offset and the token counts of kolvanelz_block_stats(). The tokens are
+// read with the token codec's functions (token_codec.hpp).
 //
 // A match is valid when its distance does not exceed the bytes produced so
 // far, which the walk counts, so it only reads control bytes and distance
@@ -56,24 +57,24 @@ struct PackerShape {
 // the walk.
 template <uint8_t Method, class Visitor>
 inline WalkEnd walk_tokens(const uint8_t* block, int32_t available, int32_t size, Visitor& visitor) {
-    constexpr format::MethodLimits limits = Method == format::method_short ? format::short_window : format::long_window;
+    constexpr int32_t tail_size = token::match_tail_size(Method);
     int32_t position = format::header_size;
     int32_t produced = 0;
     while (produced < size) {
         if (position >= available) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position, produced};
-        const uint8_t control = block[position];
+        const uint8_t control = block[position++];
         int32_t length;
         if (!token::is_match(control)) {
             length = token::literal_count(control);
-            if (length > available - position - 1) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position, produced};
-            position += 1 + length;
+            if (length > available - position) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position - 1, produced};
+            position += length;
             if (!visitor.literal(length)) return {stopped_by_visitor, position, produced};
         } else {
-            if (limits.token_size > available - position) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position, produced};
+            if (tail_size > available - position) return {KOLVANELZ_ERROR_TRUNCATED_BODY, position - 1, produced};
             length = token::match_length(Method, control);
-            const int32_t distance = token::match_distance(Method, control, block + position + 1);
-            if (distance > produced) return {KOLVANELZ_ERROR_MATCH_BEFORE_START, position, produced};
-            position += limits.token_size;
+            const int32_t distance = token::match_distance(Method, control, block + position);
+            if (distance > produced) return {KOLVANELZ_ERROR_MATCH_BEFORE_START, position - 1, produced};
+            position += tail_size;
             if (!visitor.match(length, distance)) return {stopped_by_visitor, position, produced};
         }
         produced += length;
