@@ -122,7 +122,7 @@ int32_t decode_tokens(const uint8_t* block, int32_t size, uint8_t* output, const
             const int32_t count = literal_count(control);
             if (!checks.block_holds(in, count)) return Checks::truncated_body;
             if (!checks.output_holds(produced, count)) return Checks::output_too_small;
-            std::memcpy(output + produced, in, static_cast<size_t>(count));
+            copy_bytes(output + produced, in, count);
             in += count;
             produced += count;
             continue;
