@@ -22,6 +22,9 @@ trap 'rm -rf "$work"' EXIT
 echo "== Python binding"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --quiet --no-index --no-build-isolation ./bindings/python
+# The scan's blocks are compared with the scriptable tool's JSON where it is built.
+tool="$repo/$native_build/cli/kolvanelz"
+[[ -x $tool ]] && export KOLVANELZ_TOOL=$tool
 (cd "$work" && "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$repo/bindings/python/tests" &&
   "$work/venv/bin/python" -m mypy --strict --warn-unused-ignores --no-incremental --cache-dir=/dev/null \
     "$repo/bindings/python/tests/typing_check.py")

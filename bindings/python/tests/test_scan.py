@@ -2,6 +2,10 @@
 among random filler are found with the fields the tool's JSON
 gives them."""
 
+import json
+import os
+import subprocess
+
 import pytest
 
 import kolvanelz
@@ -71,3 +75,13 @@ def test_a_large_memory_map_is_scanned_in_place(tmp_path):
     path.write_bytes(synthetic_rom(PLANTED))
     with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as rom:
         assert {p[0] for p in PLANTED} <= {b.offset for b in kolvanelz.scan(rom, check_exact=False)}
+
+
+@pytest.mark.skipif(not os.environ.get("KOLVANELZ_TOOL"), reason="KOLVANELZ_TOOL (the scriptable tool) not set")
+def test_the_same_blocks_as_the_tools_json(tmp_path):
+    path = tmp_path / "rom.bin"
+    path.write_bytes(synthetic_rom(PLANTED + [(0x1A001, text(3000, salt=15), kolvanelz.compress_optimal)]))
+    listed = subprocess.run([os.environ["KOLVANELZ_TOOL"], "scan", "--json", str(path)], check=True,
+                            capture_output=True, text=True).stdout
+    fields = ("offset", "method", "packed", "unpacked", "exact")
+    assert [dict(zip(fields, b)) for b in kolvanelz.scan(path.read_bytes())] == json.loads(listed)
