@@ -38,7 +38,15 @@ const buildDir = join(packageDir, 'build');
 const wasmPath = join(buildDir, 'kolvanelz.wasm');
 mkdirSync(buildDir, { recursive: true });
 
-execFileSync('em++', [
+const compile = (args) => {
+  try {
+    execFileSync('em++', args, { stdio: 'inherit' });
+  } catch (error) {
+    if (error.code === 'ENOENT') throw new Error('em++ not found: the build needs emscripten (Debian: apt-get install emscripten)');
+    throw error;
+  }
+};
+compile([
   '-O3', '-std=c++20', '-fwasm-exceptions',
   '-include', join(packageDir, 'wasm', 'libcxx_compat.hpp'),
   '-I', join(codec, 'include'), '-I', join(codec, 'src'),
@@ -47,7 +55,7 @@ execFileSync('em++', [
   '--no-entry', '-sSTANDALONE_WASM', '-sALLOW_MEMORY_GROWTH', '-sMAXIMUM_MEMORY=4GB',
   `-sEXPORTED_FUNCTIONS=${exported.map((name) => `_${name}`).join(',')}`,
   '-o', wasmPath,
-], { stdio: 'inherit' });
+]);
 
 const binary = readFileSync(wasmPath);
 const module = new WebAssembly.Module(binary);
