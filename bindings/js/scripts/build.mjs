@@ -42,7 +42,9 @@ const compile = (args) => {
   try {
     execFileSync('em++', args, { stdio: 'inherit' });
   } catch (error) {
-    if (error.code === 'ENOENT') throw new Error('em++ not found: the build needs emscripten (Debian: apt-get install emscripten)');
+    if (error.code === 'ENOENT') {
+      throw new Error('em++ not found: the build needs emscripten (Debian: apt-get install emscripten)');
+    }
     throw error;
   }
 };
