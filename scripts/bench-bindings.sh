@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bindings' benchmarks, side by side with the C library in one run: the
 # Python module and the WebAssembly build in Node against the native calls
-# they wrap, on six 64 KiB inputs. Prints the README's two tables.
+# they wrap, on six 64 KiB inputs, and Python threads packing at once.
+# Prints the README's tables.
 #
 # The C side links the very libkolvanelz.so.1 that the installed Python
 # module loads (a Release build), so both sides run the same machine code.

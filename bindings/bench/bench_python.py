@@ -11,6 +11,7 @@ that a busy moment of the machine weighs on neither side alone.
 import json
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -65,5 +66,33 @@ def main(native_timing, files):
         )
 
 
+def threads_table(files, packs=64):
+    """Wall time of `packs` compress() calls on one thread and split over
+    two and four: the GIL is released while the library packs."""
+    inputs = [Path(file).read_bytes() for file in files]
+
+    def work(count):
+        for i in range(count):
+            kolvanelz.compress(inputs[i % len(inputs)])
+
+    print()
+    print(f"| threads | {packs} packs | speed-up |")
+    print("|---:|---:|---:|")
+    single = None
+    for count in (1, 2, 4):
+        best = float("inf")
+        for _ in range(ROUNDS):
+            threads = [threading.Thread(target=work, args=(packs // count,)) for _ in range(count)]
+            start = time.perf_counter_ns()
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            best = min(best, time.perf_counter_ns() - start)
+        single = single or best
+        print(f"| {count} | {show(best)} | {single / best:.2f} |")
+
+
 if __name__ == "__main__":
     main(sys.argv[1], sys.argv[2:])
+    threads_table(sys.argv[2:])
