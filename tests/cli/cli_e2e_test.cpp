@@ -142,6 +142,12 @@ std::vector<Refusal> refusals() {
          {"blocks.json", "entry 0"},
          {"o.bin"}},
         {"unpack_all_without_folder", {"unpack", "sample.bin", "--all"}, {}, 2, {"-d DIR"}, {}},
+        {"insert_existing_output",
+         {"insert", "sample.bin", "1000", "text.txt", "-o", "o.bin"},
+         {{"o.bin", "keep"}},
+         1,
+         {"o.bin", "already exists"},
+         {}},
     };
 }
 
@@ -326,6 +332,15 @@ TEST(Pack, ReadsStandardInput) {
     EXPECT_EQ(too_large.exit_status, 1);
     EXPECT_NE(too_large.errors.find("standard input"), std::string::npos) << too_large.errors;
     EXPECT_EQ(too_large.output, "");
+}
+
+TEST(Pack, TwoInputsOfOneNameInABatch) {
+    CaseFolder folder;
+    folder.populate({{"a/x.bin", "aaaa"}, {"b/x.bin", "bb"}}, {});
+    const RunResult run = run_cli({"pack", "a/x.bin", "b/x.bin", "-d", "out"}, folder);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.errors.find("b/x.bin: another input already goes to out/x.bin"), std::string::npos) << run.errors;
+    EXPECT_EQ(read_file(folder, "out/x.bin"), pack_exact("aaaa"));
 }
 
 TEST(Pack, ManyFilesIntoAFolderReportingEachFailure) {
