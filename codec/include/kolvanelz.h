@@ -235,7 +235,7 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressed_size_bounded(const uin
  *          odd. Nothing else.
  * Caller:  output must hold kolvanelz_compress_bound(length) bytes; input
  *          and output must not overlap.
- * Memory:  its own working memory (about 2 MiB for 64 KiB of input), taken
+ * Memory:  its own working memory (about 1 MiB for 64 KiB of input), taken
  *          for the call and released before it returns.
  * Result:  the block's length rounded up to an even number; 0, with nothing
  *          written, when length is below 0 or above 65535, or when that
@@ -254,16 +254,20 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_optimal(const uint8_t* i
  */
 typedef struct kolvanelz_compressor kolvanelz_compressor;
 
-/* A new compressor, or NULL when its memory cannot be had. */
+/* A new compressor, or NULL when its memory cannot be had. It reserves the
+ * working memory of both packers for the largest input (about 2.3 MiB of
+ * address space, of which a pack touches only what its input needs), so that
+ * the packs made with it allocate nothing. */
 KOLVANELZ_API kolvanelz_compressor* KOLVANELZ_CALL kolvanelz_alloc_compressor(void);
 
-/* compress() with the compressor's memory: the same result and bytes. */
+/* compress() with the compressor's memory: the same result and bytes,
+ * whatever the compressor packed before. */
 KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressor_compress(kolvanelz_compressor* compressor,
                                                                    const uint8_t* input, uint8_t* output,
                                                                    int32_t length);
 
 /* kolvanelz_compress_optimal() with the compressor's memory: the same result
- * and bytes (0 as well when memory for the call cannot be had). */
+ * and bytes, whatever the compressor packed before. */
 KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressor_compress_optimal(kolvanelz_compressor* compressor,
                                                                            const uint8_t* input, uint8_t* output,
                                                                            int32_t length);
