@@ -69,7 +69,7 @@ uint32_t key_hash(const uint8_t* at, bool whole_word, int bits) {
 // Keys longer than this are hashed by a rolling hash: a polynomial in the
 // key's bytes, kept as a key slides one byte along with one multiply and one
 // subtraction, whatever its length.
-inline constexpr int rolled_from = 32;
+inline constexpr int rolled_from = 16;
 
 template <int key_length>
 class RollingHash {
