@@ -13,6 +13,7 @@
 # Needs the native build of the `ci` preset (KOLVANELZ_NATIVE_BUILD=build/<name>
 # names another), which scripts/test.sh makes first.
 set -euo pipefail
+export NPM_CONFIG_UPDATE_NOTIFIER=false NPM_CONFIG_FUND=false NPM_CONFIG_AUDIT=false
 cd "$(dirname "$0")/.."
 repo=$PWD
 native_build=${KOLVANELZ_NATIVE_BUILD:-build/ci}

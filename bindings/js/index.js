@@ -129,8 +129,12 @@ function blockAt(data, offset) {
   if (!Number.isInteger(offset) || offset < 0 || offset > bytes.length) {
     throw new KolvanelzError(errors.BAD_ARGUMENT, `offset ${offset} lies outside the data's ${bytes.length} bytes`);
   }
-  // No block reaches further than its header and 65535 literal runs of one byte each.
-  return bytes.subarray(offset, Math.min(bytes.length, offset + HEADER_SIZE + 2 * MAX_UNPACKED_SIZE + MAX_OVERSHOOT));
+  // Only the bytes the block can span are copied into the module: every
+  // token makes at least one byte at a cost of at most two, and the last
+  // one may run past the unpacked size.
+  const rest = bytes.subarray(offset);
+  if (rest.length < HEADER_SIZE) return rest;
+  return rest.subarray(0, HEADER_SIZE + 2 * (rest[2] | (rest[3] << 8)) + MAX_OVERSHOOT);
 }
 
 /**

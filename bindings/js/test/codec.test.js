@@ -84,6 +84,18 @@ test('the last token past the size comes out whole', () => {
   assert.equal(kolvanelz.compressedSize(rom, 1), 10);
 });
 
+test('the longest block an unpacked size allows is read whole', () => {
+  // 99 literal runs of one byte (two bytes each), then a run of 128 that
+  // crosses the size of 100: the most bytes a block of that size can span.
+  const size = 100;
+  const block = [0x00, 0x31, size, 0x00];
+  for (let i = 0; i < size - 1; ++i) block.push(0x00, i);
+  block.push(0x7f, ...new Array(128).fill(0xee));
+  const rom = Uint8Array.from([0xff, ...block, ...new Array(300).fill(0x55)]);
+  assert.equal(kolvanelz.compressedSize(rom, 1), block.length);
+  assert.equal(kolvanelz.decompress(rom, 1).length, size - 1 + 128);
+});
+
 const hex = (text) => Uint8Array.from(text.match(/../g), (pair) => parseInt(pair, 16));
 const { errors } = kolvanelz;
 
