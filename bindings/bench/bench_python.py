@@ -1,38 +1,65 @@
 """The Python module against the C library on the same 64 KiB inputs, in
-one run: python bench_python.py NATIVE_TIMING INPUT... prints a table.
+one run: python bench_python.py NATIVE_TIMING_LIBRARY INPUT... prints the
+tables.
 
-Both sides time the same calls the same way (see native_timing.c): batches
-of at least 0.1 s of the thread's CPU time, five of them, the fastest
-batch's time per call. The two
-sides take turns, five rounds per input, and each keeps its best round, so
-that a busy moment of the machine weighs on neither side alone.
+The C side is native_timing.c's native_batch_ns(), loaded with ctypes and
+called once per batch (its own loop makes the calls), so that C batches and
+Python batches take turns in this one thread, moments apart: ten turns per
+input, each side keeping its fastest batch. A batch lasts at least 0.1 s of
+the thread's CPU time.
 """
 
-import json
-import subprocess
+import ctypes
 import sys
+from itertools import repeat
 import threading
 import time
 from pathlib import Path
 
 import kolvanelz
 
+TURNS = 10
+BATCH_NS = 100_000_000
+COMPRESS, DECOMPRESS = 0, 1
 
-def time_per_call(call):
+
+def calibrate(batch):
+    """The number of calls that makes a batch last BATCH_NS."""
     calls = 1
-    while True:
-        start = time.thread_time_ns()
-        for _ in range(calls):
-            call()
-        if time.thread_time_ns() - start >= 100_000_000:
-            break
+    while batch(calls) < BATCH_NS:
         calls *= 2
-    best = float("inf")
-    for _ in range(5):
+    return calls
+
+
+def python_batch(function, argument):
+    """Calls as a program makes them: function(argument) in a loop."""
+
+    def batch(calls):
         start = time.thread_time_ns()
-        for _ in range(calls):
-            call()
-        best = min(best, (time.thread_time_ns() - start) / calls)
+        for _ in repeat(None, calls):
+            function(argument)
+        return time.thread_time_ns() - start
+
+    return batch
+
+
+def native_batch(library, operation, data):
+    def batch(calls):
+        ns = library.native_batch_ns(operation, data, len(data), calls)
+        if ns < 0:
+            raise RuntimeError("the native side failed")
+        return ns
+
+    return batch
+
+
+def fastest_per_call(batches):
+    """Each batch's fastest time per call, the batches taking turns."""
+    counts = [calibrate(batch) for batch in batches]
+    best = [float("inf")] * len(batches)
+    for _ in range(TURNS):
+        for i, batch in enumerate(batches):
+            best[i] = min(best[i], batch(counts[i]) / counts[i])
     return best
 
 
@@ -40,26 +67,21 @@ def show(ns):
     return f"{ns / 1000:.1f} us" if ns < 1_000_000 else f"{ns / 1e6:.2f} ms"
 
 
-ROUNDS = 5
-
-
-def native_times(native_timing, file):
-    return json.loads(subprocess.run([native_timing, file], check=True, capture_output=True, text=True).stdout)
-
-
-def main(native_timing, files):
+def speed_table(library, files):
     print("| input | C compress | Python compress | Python / C | C decompress | Python decompress | Python / C |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     for file in files:
         data = Path(file).read_bytes()
         block = kolvanelz.compress(data)
         assert kolvanelz.decompress(block) == data
-        c_compress = c_decompress = py_compress = py_decompress = float("inf")
-        for _ in range(ROUNDS):
-            c = native_times(native_timing, file)
-            c_compress, c_decompress = min(c_compress, c["compress_ns"]), min(c_decompress, c["decompress_ns"])
-            py_compress = min(py_compress, time_per_call(lambda: kolvanelz.compress(data)))
-            py_decompress = min(py_decompress, time_per_call(lambda: kolvanelz.decompress(block)))
+        c_compress, py_compress, c_decompress, py_decompress = fastest_per_call(
+            [
+                native_batch(library, COMPRESS, data),
+                python_batch(kolvanelz.compress, data),
+                native_batch(library, DECOMPRESS, data),
+                python_batch(kolvanelz.decompress, block),
+            ]
+        )
         print(
             f"| {Path(file).name} | {show(c_compress)} | {show(py_compress)} | {py_compress / c_compress:.3f} | "
             f"{show(c_decompress)} | {show(py_decompress)} | {py_decompress / c_decompress:.3f} |"
@@ -81,7 +103,7 @@ def threads_table(files, packs=64):
     single = None
     for count in (1, 2, 4):
         best = float("inf")
-        for _ in range(ROUNDS):
+        for _ in range(5):
             threads = [threading.Thread(target=work, args=(packs // count,)) for _ in range(count)]
             start = time.perf_counter_ns()
             for t in threads:
@@ -93,6 +115,13 @@ def threads_table(files, packs=64):
         print(f"| {count} | {show(best)} | {single / best:.2f} |")
 
 
+def main(library_path, files):
+    library = ctypes.CDLL(library_path)
+    library.native_batch_ns.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int32, ctypes.c_long]
+    library.native_batch_ns.restype = ctypes.c_double
+    speed_table(library, files)
+    threads_table(files)
+
+
 if __name__ == "__main__":
     main(sys.argv[1], sys.argv[2:])
-    threads_table(sys.argv[2:])

@@ -192,14 +192,22 @@ static PyObject* py_decompress(PyObject* module, PyObject* const* args, Py_ssize
         raise_library_error(KOLVANELZ_ERROR_TRUNCATED_HEADER);
         goto done;
     }
-    /* Room for the unpacked size and the most the last token can add. */
-    const int32_t capacity = (int32_t)(block[2] | (block[3] << 8)) + KOLVANELZ_MAX_OVERSHOOT;
+    /* Room for the unpacked size and the most the last token can add; a
+     * stored block has no tokens, and its bytes are the result's size. */
+    const int tokens = block[1] == KOLVANELZ_METHOD_SHORT || block[1] == KOLVANELZ_METHOD_LONG;
+    const int32_t capacity = (int32_t)(block[2] | (block[3] << 8)) + (tokens ? KOLVANELZ_MAX_OVERSHOOT : 0);
     result = PyBytes_FromStringAndSize(NULL, capacity);
     if (result == NULL) goto done;
     int32_t written;
-    Py_BEGIN_ALLOW_THREADS;
-    written = kolvanelz_decompress_bounded(block, block_length, (uint8_t*)PyBytes_AS_STRING(result), capacity);
-    Py_END_ALLOW_THREADS;
+    uint8_t* output = (uint8_t*)PyBytes_AS_STRING(result);
+    if (tokens) {
+        Py_BEGIN_ALLOW_THREADS;
+        written = kolvanelz_decompress_bounded(block, block_length, output, capacity);
+        Py_END_ALLOW_THREADS;
+    } else {
+        /* A stored block is one copy: quicker than handing the GIL over and back. */
+        written = kolvanelz_decompress_bounded(block, block_length, output, capacity);
+    }
     if (written < 0) {
         Py_CLEAR(result);
         raise_library_error(written);
