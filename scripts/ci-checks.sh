@@ -3,7 +3,7 @@
 #   format  clang-format --dry-run --Werror over every tracked C and C++ file
 #   asan    the whole CTest suite of the `asan` preset: AddressSanitizer and
 #           UndefinedBehaviorSanitizer, any report fails the test
-#   long    the whole CTest suite with -DKOLVANELZ_LONG_TESTS=ON (the 64 KiB
+#   long    the whole CTest suite with KOLVANELZ_LONG_TESTS=1 (the 64 KiB
 #           comparisons with the reference and the longer sweeps)
 #   fuzz    every fuzz target for a fixed time from its corpus (scripts/fuzz.sh)
 # Name steps to run only those (scripts/ci-checks.sh format fuzz); each step
@@ -23,10 +23,12 @@ step_asan() {
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --preset asan -j"$jobs"
 }
 
+# The `ci` build that scripts/test.sh made serves: the long tests are listed
+# there and run when the environment asks for them.
 step_long() {
-  cmake --preset ci -B build/ci-long -DKOLVANELZ_LONG_TESTS=ON
-  cmake --build build/ci-long -j"$jobs"
-  ctest --test-dir build/ci-long -j"$jobs" --output-on-failure
+  cmake --preset ci
+  cmake --build --preset ci -j"$jobs"
+  KOLVANELZ_LONG_TESTS=1 ctest --preset ci -j"$jobs" --no-tests=error
 }
 
 step_fuzz() {

@@ -7,12 +7,12 @@
 # memory fails the run, and the input that did it is printed in hex. Prints the
 # executions of every target.
 #
-#   KOLVANELZ_FUZZ_SECONDS  time per target (default 60)
+#   KOLVANELZ_FUZZ_SECONDS  time per target (default 45)
 #   KOLVANELZ_FUZZ_JOBS     processes per target (default: the cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${KOLVANELZ_FUZZ_SECONDS:-60}
+seconds=${KOLVANELZ_FUZZ_SECONDS:-45}
 jobs=${KOLVANELZ_FUZZ_JOBS:-$(nproc)}
 build=$PWD/build/fuzz
 

@@ -134,15 +134,14 @@ TEST(CompressLarge, PeriodicSameAsReference) {
     expect_same_as_reference(kolvanelz::test::periodic_with_changes(rng, 1000, 2999), {0xA5});
 }
 
-class CompressLargeLong : public ::testing::TestWithParam<kolvanelz::test::Input> {};
+// Every 64 KiB input, in the long run only.
+class CompressLargeLong : public kolvanelz::test::LongTestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(CompressLargeLong, SameAsReference) {
     expect_same_as_reference(GetParam().data);
 }
 
-// No inputs, and so no tests, without KOLVANELZ_LONG_TESTS.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CompressLargeLong);
-INSTANTIATE_TEST_SUITE_P(Inputs, CompressLargeLong, ::testing::ValuesIn(kolvanelz::test::long_run_inputs()),
+INSTANTIATE_TEST_SUITE_P(Inputs, CompressLargeLong, ::testing::ValuesIn(kolvanelz::test::large_inputs()),
                          kolvanelz::test::ParamName());
 
 // ---- Round trips -----------------------------------------------------------

@@ -307,7 +307,8 @@ TEST(PackLarge, FromMatchesPeriodicSameAsReference) {
     expect_compress_agrees(input, &tree_compress, {0xA5});
 }
 
-class PackLargeLong : public ::testing::TestWithParam<kolvanelz::test::Input> {};
+// Every 64 KiB input, in the long run only.
+class PackLargeLong : public kolvanelz::test::LongTestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(PackLargeLong, PackBlockFromMatchesSameAsReference) {
     expect_packer_agrees(GetParam().data, library_packers[1]);
@@ -321,9 +322,7 @@ TEST_P(PackLargeLong, CompressWithTreeOnlySameAsReference) {
     expect_compress_agrees(GetParam().data, &tree_compress, {0xA5});
 }
 
-// No inputs, and so no tests, without KOLVANELZ_LONG_TESTS.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PackLargeLong);
-INSTANTIATE_TEST_SUITE_P(Inputs, PackLargeLong, ::testing::ValuesIn(kolvanelz::test::long_run_inputs()),
+INSTANTIATE_TEST_SUITE_P(Inputs, PackLargeLong, ::testing::ValuesIn(kolvanelz::test::large_inputs()),
                          kolvanelz::test::ParamName());
 
 }  // namespace

@@ -57,12 +57,6 @@ const std::vector<Input>& generated_inputs();
 // the library, seconds to minutes each for the reference.
 const std::vector<Input>& large_inputs();
 
-// The large inputs for the suites that run only with KOLVANELZ_LONG_TESTS;
-// none in the default run.
-inline std::vector<Input> long_run_inputs() {
-    return long_tests() ? large_inputs() : std::vector<Input>{};
-}
-
 // A generator that the shortest-block sweeps draw inputs of every size from.
 struct InputFamily {
     const char* name;
