@@ -24,8 +24,8 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links
     int32_t i = 0;
     if constexpr (key_length > rolled_from) {
         // A key this long is hashed as it rolls along, a byte in and a byte
-        // out a step.
-        RollingHash<key_length> rolling(input);
+        // out a step; none fits an input shorter than a key.
+        RollingHash<key_length> rolling(keys > 0 ? input : nullptr);
         for (; i < keys; ++i) {
             uint16_t& head = newest[rolling.bits(bits)];
             links[i] = head;

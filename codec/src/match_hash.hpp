@@ -74,8 +74,9 @@ inline constexpr int rolled_from = 16;
 template <int key_length>
 class RollingHash {
   public:
-    // The hash of the key at `at`.
+    // The hash of the key at `at`; null for none.
     explicit RollingHash(const uint8_t* at) {
+        if (at == nullptr) return;
         for (int k = 0; k < key_length; ++k) value_ = value_ * base + at[k];
     }
     // From the key at `at` to the key at at + 1.
