@@ -1,7 +1,9 @@
 // app.js - the example page: scan a ROM picked by the user, list its blocks,
 // unpack one to a download; pack a picked file to a download. Files are
 // named as the console tool names them (game.1A2B.bin, game.cmp.bin).
-import { compress, compressOptimal, decompress, KolvanelzError, MAX_UNPACKED_SIZE, scan } from '../../bindings/js/index.js';
+import {
+  compress, compressOptimal, decompress, KolvanelzError, MAX_UNPACKED_SIZE, scan,
+} from '../../bindings/js/index.js';
 
 const $ = (id) => document.getElementById(id);
 

@@ -47,7 +47,8 @@ test('the packers give the native library\'s bytes', { skip: !nativePack && 'KOL
     for (const name of names) writeFileSync(join(dir, name), inputs[name]);
     execFileSync(nativePack, names.map((name) => join(dir, name)));
     for (const name of names) {
-      assert.deepEqual(kolvanelz.compress(inputs[name]), new Uint8Array(readFileSync(join(dir, `${name}.exact`))), name);
+      assert.deepEqual(kolvanelz.compress(inputs[name]),
+        new Uint8Array(readFileSync(join(dir, `${name}.exact`))), name);
       assert.deepEqual(kolvanelz.compressOptimal(inputs[name]),
         new Uint8Array(readFileSync(join(dir, `${name}.optimal`))), name);
     }

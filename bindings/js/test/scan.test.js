@@ -28,7 +28,8 @@ test('every planted block is found with its fields', () => {
     const block = packer(data);
     const exact = packer === kolvanelz.compress;
     assert.deepEqual(found.find((b) => b.offset === offset), {
-      offset, method: String.fromCharCode(block[1]), packed: kolvanelz.compressedSize(block), unpacked: data.length, exact,
+      offset, method: String.fromCharCode(block[1]), packed: kolvanelz.compressedSize(block),
+      unpacked: data.length, exact,
     }, `block at ${offset.toString(16)}`);
   }
   for (let i = 1; i < found.length; ++i) assert.ok(found[i - 1].offset + found[i - 1].packed <= found[i].offset);

@@ -171,6 +171,7 @@ def test_positional_and_keyword_arguments_agree(function):
     expected = function(rom, 3)
     assert function(rom, offset=3) == function(data=rom, offset=3) == expected
     assert function(rom[3:]) == function(data=rom[3:]) == expected
-    for call in (lambda: function(), lambda: function(rom, 3, 1), lambda: function(rom, "3"), lambda: function(rom, x=1)):
+    wrong_calls = [lambda: function(), lambda: function(rom, 3, 1), lambda: function(rom, "3"), lambda: function(rom, x=1)]
+    for call in wrong_calls:
         with pytest.raises(TypeError):
             call()

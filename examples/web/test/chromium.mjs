@@ -26,7 +26,9 @@ export async function launch() {
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--remote-debugging-pipe',
   ];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');  // Chromium's sandbox refuses to run as root
-  const browser = spawn(findChromium(), [...flags, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  const browser = spawn(findChromium(), [...flags, 'about:blank'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
+  });
   let stderr = '';
   browser.stderr.on('data', (chunk) => { stderr += chunk; });
   let nextId = 1;
