@@ -33,6 +33,10 @@ extern "C" KOLVANELZ_API const char* KOLVANELZ_CALL kolvanelz_error_text(int32_t
             return "a match reaches before the start of the output";
         case KOLVANELZ_ERROR_OUTPUT_TOO_SMALL:
             return "the output does not fit the output buffer";
+        case KOLVANELZ_ERROR_NO_MEMORY:
+            return "out of memory";
+        case KOLVANELZ_ERROR_BAD_ARGUMENT:
+            return "an argument is out of range";
         default:
             return "unknown error";
     }

@@ -103,10 +103,11 @@ TEST(CompressedSizeBounded, ReportsOnlyHeaderAndTruncation) {
 }
 
 TEST(ErrorText, NamesEachErrorAndNothingElse) {
-    const int32_t errors[] = {KOLVANELZ_ERROR_TRUNCATED_HEADER, KOLVANELZ_ERROR_TRUNCATED_BODY,
-                              KOLVANELZ_ERROR_MATCH_BEFORE_START, KOLVANELZ_ERROR_OUTPUT_TOO_SMALL};
+    const int32_t errors[] = {KOLVANELZ_ERROR_TRUNCATED_HEADER,   KOLVANELZ_ERROR_TRUNCATED_BODY,
+                              KOLVANELZ_ERROR_MATCH_BEFORE_START, KOLVANELZ_ERROR_OUTPUT_TOO_SMALL,
+                              KOLVANELZ_ERROR_NO_MEMORY,          KOLVANELZ_ERROR_BAD_ARGUMENT};
     const std::string no_error = kolvanelz_error_text(0);
-    const std::string unknown = kolvanelz_error_text(-5);
+    const std::string unknown = kolvanelz_error_text(-7);
     std::set<std::string> texts;
     for (const int32_t code : errors) {
         const std::string text = kolvanelz_error_text(code);
@@ -117,7 +118,7 @@ TEST(ErrorText, NamesEachErrorAndNothingElse) {
     }
     EXPECT_EQ(texts.size(), std::size(errors)) << "two errors share a text";
     for (const int32_t count : {0, 1, 65535, INT32_MAX}) EXPECT_EQ(kolvanelz_error_text(count), no_error);
-    for (const int32_t other : {-5, -100, INT32_MIN}) EXPECT_EQ(kolvanelz_error_text(other), unknown);
+    for (const int32_t other : {-7, -100, INT32_MIN}) EXPECT_EQ(kolvanelz_error_text(other), unknown);
 }
 
 // A block whose tokens start with literal runs up to `position` (bytes
