@@ -6,6 +6,8 @@
 #   long    the whole CTest suite with KOLVANELZ_LONG_TESTS=1 (the 64 KiB
 #           comparisons with the reference and the longer sweeps)
 #   fuzz    every fuzz target for a fixed time from its corpus (scripts/fuzz.sh)
+#   bench   the `bench` preset builds (the benchmarks are run by hand, but
+#           they must not stop compiling unnoticed)
 # Name steps to run only those (scripts/ci-checks.sh format fuzz); each step
 # prints its time.
 set -euo pipefail
@@ -35,12 +37,17 @@ step_fuzz() {
   scripts/fuzz.sh
 }
 
+step_bench() {
+  cmake --preset bench
+  cmake --build --preset bench -j"$jobs"
+}
+
 steps=("$@")
-if ((${#steps[@]} == 0)); then steps=(format asan long fuzz); fi
+if ((${#steps[@]} == 0)); then steps=(format bench asan long fuzz); fi
 times=()
 for step in "${steps[@]}"; do
   if ! declare -F "step_$step" >/dev/null; then
-    echo "ci-checks: no step '$step' (format, asan, long, fuzz)" >&2
+    echo "ci-checks: no step '$step' (format, bench, asan, long, fuzz)" >&2
     exit 2
   fi
   echo "==== ci-checks: $step"
