@@ -22,18 +22,32 @@ std::string system_text(int error) {
     return std::strerror(error);
 }
 
+// Opens a regular file for reading and gives its size. A named pipe or a
+// device is refused rather than waited on: opening a pipe blocks until a
+// writer comes, so the open itself does not block, and only the checked
+// file goes on to be read normally.
+int open_regular_file(const std::string& name, uint64_t& size) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw data_error(name + ": cannot open: " + system_text(errno));
+    struct stat status {};
+    const bool measured = ::fstat(fd, &status) == 0;
+    const int error = errno;
+    if (!measured || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        const std::string why = !measured                 ? system_text(error)
+                                : S_ISDIR(status.st_mode) ? "is a folder"
+                                                          : "not a regular file";
+        throw data_error(name + ": cannot read: " + why);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<uint64_t>(status.st_size);
+    return fd;
+}
+
 }  // namespace
 
 MappedFile::MappedFile(const std::string& name) : name_(name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw data_error(name + ": cannot open: " + system_text(errno));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        throw data_error(name + ": cannot read: " + (S_ISDIR(status.st_mode) ? "is a folder" : system_text(error)));
-    }
-    size_ = static_cast<uint64_t>(status.st_size);
+    const int fd = open_regular_file(name, size_);
     if (size_ > 0) {
         void* view = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_PRIVATE, fd, 0);
         if (view == MAP_FAILED) {
@@ -56,15 +70,9 @@ void use_binary_standard_streams() {}
 namespace platform {
 
 std::vector<uint8_t> read_whole_file(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw data_error(name + ": cannot open: " + system_text(errno));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        throw data_error(name + ": cannot read: " + (S_ISDIR(status.st_mode) ? "is a folder" : system_text(error)));
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
+    uint64_t size = 0;
+    const int fd = open_regular_file(name, size);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);

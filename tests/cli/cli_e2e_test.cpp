@@ -174,6 +174,24 @@ TEST_P(Refused, SaysWhyAndLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(refusals()),
                          [](const testing::TestParamInfo<Refusal>& param_info) { return param_info.param.name; });
 
+// A named pipe with no writer: opening it to read would wait for one
+// forever, so every command that reads a ROM refuses it at once.
+TEST(Refused, NamedPipeAsRomIsNoFile) {
+    if (target_is_windows()) GTEST_SKIP() << "named pipes are made on the host's file system";
+    CaseFolder folder;
+    folder.populate(fixture_files(), {});
+    folder.make_named_pipes({"pipe.bin"});
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"scan", "pipe.bin"},
+                                                      {"unpack", "pipe.bin", "0"},
+                                                      {"info", "pipe.bin", "0"},
+                                                      {"pack", "pipe.bin", "-o", "out.bin"}}) {
+        const RunResult run = run_cli(arguments, folder);
+        EXPECT_EQ(run.exit_status, 1) << arguments[0] << ": " << run.errors;
+        EXPECT_NE(run.errors.find("pipe.bin"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("not a regular file"), std::string::npos) << run.errors;
+    }
+}
+
 // --- scan ---------------------------------------------------------------
 
 TEST(Scan, ListsTheSampleBlockAsJson) {
