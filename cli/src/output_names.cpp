@@ -1,34 +1,32 @@
-// The output name rules: see output_names.hpp.
+// The output name rules: see output_names.hpp. The name part and the
+// extension are the console tool's own rules (tool/src/file_names.cpp), so
+// that both programs name files alike; only the offset is wider here.
 #include "output_names.hpp"
 
+#include "file_names.hpp"
 #include "offset_syntax.hpp"
 
 namespace kolvanelz_cli {
 
 namespace {
 
-size_t last_part_start(const std::string& name) {
-    const size_t separator = name.find_last_of("/\\:");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
-// The name with `insert` put in front of the extension of its last part.
-std::string with_infix(const std::string& name, const std::string& insert) {
-    const size_t start = last_part_start(name);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot < start) return name + insert;
-    return name.substr(0, dot) + insert + name.substr(dot);
+// The name with `infix` put in front of its extension.
+// (Appended step by step: mingw's GCC warns falsely of overlapping copies
+// in chains of operator+.)
+std::string with_infix(const std::string& name, std::string infix) {
+    infix.append(cui::file_extension(name));
+    return cui::change_extension(name, infix);
 }
 
 }  // namespace
 
 std::string last_name_part(const std::string& name) {
-    return name.substr(last_part_start(name));
+    return cui::file_name_part(name);
 }
 
 std::string unpacked_name(const std::string& input, uint64_t offset) {
-    std::string infix = ".";
-    infix += hex_digits(offset, 4);
+    std::string infix(1, '.');
+    infix.append(hex_digits(offset, 4));
     return with_infix(input, infix);
 }
 
