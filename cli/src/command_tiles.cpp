@@ -89,10 +89,12 @@ Palette palette_argument(const std::string& text) {
     }
     if (file.empty()) throw usage_error("bad --palette '" + text + "': the file's name is missing");
     const MappedFile source(file);
-    const uint64_t available = offset < source.size() ? source.size() - offset : 0;
-    const uint8_t* words = available > 0 ? source.data() + offset : nullptr;
-    check(kolvanelz_rom_palette_from_words(words, available, palette.data(), &error), error,
-          file + ": the palette at " + offset_text(offset) + ": ");
+    if (offset >= source.size()) {
+        throw data_error(file + ": the palette's offset " + offset_text(offset) + " lies past the end (" +
+                         std::to_string(source.size()) + " bytes)");
+    }
+    check(kolvanelz_rom_palette_from_words(source.data() + offset, source.size() - offset, palette.data(), &error),
+          error, file + ": the palette at " + offset_text(offset) + ": ");
     return palette;
 }
 
