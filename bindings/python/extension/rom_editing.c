@@ -11,6 +11,7 @@
  */
 #include "rom_common.h"
 
+#include <stdio.h>
 #include <string.h>
 
 /* ---- Records ------------------------------------------------------------ */
@@ -513,10 +514,11 @@ static PyObject* notes_of(const kolvanelz_rom_put_result* put) {
     for (uint64_t i = 0; notes != NULL && i < put->block_count; ++i) {
         const kolvanelz_rom_placed* placed = &put->blocks[i];
         if (placed->method != KOLVANELZ_METHOD_STORED) continue;
+        char offset[24];
+        snprintf(offset, sizeof offset, "0x%llX", (unsigned long long)placed->offset);
         PyObject* note = PyUnicode_FromFormat(
-            "the block at 0x%llX is stored (method \"3\"), so the scan will not list it: give its offset to edit it "
-            "again",
-            (unsigned long long)placed->offset);
+            "the block at %s is stored (method \"3\"), so the scan will not list it: give its offset to edit it again",
+            offset);
         if (note == NULL || PyList_Append(notes, note) < 0) Py_CLEAR(notes);
         Py_XDECREF(note);
     }

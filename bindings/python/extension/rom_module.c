@@ -21,7 +21,13 @@ static int take_error_class(void) {
     if (codec == NULL) return -1;
     rom_error_class = PyObject_GetAttrString(codec, "Error");
     Py_DECREF(codec);
-    return rom_error_class == NULL ? -1 : 0;
+    if (rom_error_class == NULL) return -1;
+    /* Every Error has .refusals: insert_blocks() sets its own, every other
+     * error keeps this empty one. */
+    PyObject* none = PyTuple_New(0);
+    const int set = none == NULL ? -1 : PyObject_SetAttrString(rom_error_class, "refusals", none);
+    Py_XDECREF(none);
+    return set;
 }
 
 PyMODINIT_FUNC PyInit__rom(void) {

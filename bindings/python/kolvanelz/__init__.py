@@ -36,7 +36,7 @@ from ._kolvanelz import (
     scan,
 )
 
-from ._rom import (  # noqa: E402  (the ROM-editing library)
+from ._rom import (  # the ROM-editing library
     FREE_DEFAULT_MIN_SIZE,
     MEGA_DRIVE_MAPPED_SIZE,
     ROM_ERROR_ARGUMENT,
