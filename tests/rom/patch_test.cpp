@@ -7,7 +7,10 @@
 // patch's own CRC32) and the flag that skips the first two; and malformed
 // patches, every cut of a patch among them, which must give an error and
 // never a read out of bounds (the sanitizer build runs these too).
+// zlib beside the codec's header, which otherwise declares compress() too.
+#define KOLVANELZ_NO_SHORT_NAMES
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <string>
@@ -16,7 +19,6 @@
 #include "kolvanelz_rom.h"
 #include "rng.hpp"
 #include "synthetic_rom.hpp"
-#include "zlib_crc32.hpp"
 
 namespace {
 
@@ -83,19 +85,19 @@ std::vector<uint64_t> ips_record_offsets(const Bytes& patch) {
     return offsets;
 }
 
+uint32_t crc_of(const Bytes& bytes) {
+    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
 // A BPS body closed with its footer: the CRC32s of source and target as
 // given, then of the patch itself.
 Bytes sealed_bps(Bytes body, uint32_t source_crc, uint32_t target_crc) {
     for (const uint32_t crc : {source_crc, target_crc}) {
         for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<uint8_t>(crc >> shift));
     }
-    const uint32_t own = rom_test::zlib_crc32(body);
+    const uint32_t own = crc_of(body);
     for (int shift = 0; shift < 32; shift += 8) body.push_back(static_cast<uint8_t>(own >> shift));
     return body;
-}
-
-uint32_t crc_of(const Bytes& bytes) {
-    return rom_test::zlib_crc32(bytes);
 }
 
 // --- hand-made patches ------------------------------------------------------
