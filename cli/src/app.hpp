@@ -8,7 +8,7 @@
 
 namespace kolvanelz_cli {
 
-enum class Command { none, scan, unpack, pack, insert, info, tiles };
+enum class Command { none, scan, unpack, pack, insert, info, tiles, patch, apply };
 
 // The parsed command line: the command and its options.
 struct CommandLine {
@@ -19,6 +19,8 @@ struct CommandLine {
     InsertOptions insert;
     InfoOptions info;
     TilesOptions tiles;
+    PatchOptions patch;
+    ApplyOptions apply;
 };
 
 // parse_command_line()'s result when a command is to run.
