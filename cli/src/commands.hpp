@@ -3,6 +3,7 @@
 // a CliError.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ScanOptions {
 struct UnpackOptions {
     std::string rom;
     std::string offset;  // as typed; empty with --all
+    bool trust_offset = false;
     std::string output;  // -o; empty: the name rule
     bool all = false;
     std::string folder;  // -d, with --all
@@ -39,6 +41,13 @@ struct InsertOptions {
     std::string rom;
     std::string offset;
     std::string input;
+    bool trust_offset = false;
+    uint64_t space = 0;                 // --space; 0: the block's packed length
+    bool relocate = false;              // --relocate
+    std::vector<std::string> free;      // --free START-END, as typed
+    bool append = false;                // --append
+    std::vector<std::string> pointers;  // --pointer AT, as typed
+    bool json = false;
     std::string output;  // -o
     bool in_place = false;
     bool all = false;
@@ -53,6 +62,19 @@ struct InsertOptions {
 struct InfoOptions {
     std::string rom;
     std::string offset;
+    bool trust_offset = false;
+    bool json = false;
+};
+
+struct FreeOptions {
+    std::string rom;
+    uint64_t min_size = 0;
+    bool json = false;
+};
+
+struct RefsOptions {
+    std::string rom;
+    std::string offset;
     bool json = false;
 };
 
@@ -61,6 +83,8 @@ int run_unpack(const UnpackOptions& options);
 int run_pack(const PackOptions& options);
 int run_insert(const InsertOptions& options);
 int run_info(const InfoOptions& options);
+int run_free(const FreeOptions& options);
+int run_refs(const RefsOptions& options);
 
 // The offset argument, or a usage error that names the text.
 uint64_t offset_argument(const std::string& text);
