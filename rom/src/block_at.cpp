@@ -39,8 +39,9 @@ std::string broken_rule(const uint8_t* rom, uint64_t rom_size, uint64_t offset, 
     if (decoded < 0) return kolvanelz_error_text(decoded);
     if (stats->unpacked_length < 1) return "its unpacked size is 0";
     if (stats->produced_length != stats->unpacked_length) {
-        return "its last token ends " + std::to_string(stats->produced_length - stats->unpacked_length) +
-               " bytes past its unpacked size";
+        const int32_t past = stats->produced_length - stats->unpacked_length;
+        return "its last token ends " + std::to_string(past) + (past == 1 ? " byte" : " bytes") +
+               " past its unpacked size";
     }
     if (stats->packed_length > stats->unpacked_length + KOLVANELZ_HEADER_SIZE) {
         return "it is longer than a stored block of its size";
