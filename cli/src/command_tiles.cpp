@@ -1,12 +1,14 @@
 // kolvanelz tiles IN -o OUT.png [--width N] [--palette FILE@OFFSET] [--sprite WxH]:
 // the tile bytes of IN ("-": standard input) as a sheet (kolvanelz_rom's
 // tile functions), written as an indexed PNG with the 16 colours of the
-// palette (png_io.hpp) and the count of tile bytes.
+// palette (png_io.hpp) and two text chunks: the count of tile bytes and the
+// sprite layout.
 // kolvanelz tiles --import IN.png -o OUT.bin [--palette FILE@OFFSET] [--sprite WxH]:
 // the inverse. An indexed PNG gives its indices; any other is mapped through
-// the palette by exact colour. The bytes are every whole tile of the image,
-// cut to the count the PNG records when that count's sheet, at the image's
-// width and in the layout asked for, is the image's size; so rendering then
+// the palette by exact colour. The layout is --sprite's, else the one the
+// PNG records, else the plain one. The bytes are every whole tile of the
+// image, cut to the count the PNG records when that count's sheet, at the
+// image's width and in that layout, is the image's size; so rendering then
 // importing gives back the same bytes, padding and all.
 #include <array>
 #include <charconv>
@@ -26,6 +28,10 @@ namespace kolvanelz_cli {
 namespace {
 
 constexpr uint32_t default_width_tiles = 16;
+
+// The text chunks of the sheets written here.
+constexpr const char* tile_bytes_keyword = "kolvanelz tile bytes";
+constexpr const char* sprite_keyword = "kolvanelz sprite";
 
 std::string shown_name(const std::string& input) {
     return input == "-" ? "standard input" : input;
@@ -50,7 +56,7 @@ struct Sprite {
     uint32_t height = 1;
 };
 
-Sprite sprite_argument(const std::string& text) {
+std::optional<Sprite> parse_sprite(std::string_view text) {
     const auto side = [](std::string_view digits, uint32_t* value) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), *value);
         return error == std::errc() && end == digits.data() + digits.size() && !digits.empty() && *value >= 1 &&
@@ -58,12 +64,45 @@ Sprite sprite_argument(const std::string& text) {
     };
     const size_t cross = text.find_first_of("xX");
     Sprite sprite;
-    if (cross == std::string::npos || !side(std::string_view(text).substr(0, cross), &sprite.width) ||
-        !side(std::string_view(text).substr(cross + 1), &sprite.height)) {
+    if (cross == std::string_view::npos || !side(text.substr(0, cross), &sprite.width) ||
+        !side(text.substr(cross + 1), &sprite.height)) {
+        return std::nullopt;
+    }
+    return sprite;
+}
+
+Sprite sprite_argument(const std::string& text) {
+    const std::optional<Sprite> sprite = parse_sprite(text);
+    if (!sprite) {
         throw usage_error("bad --sprite '" + text + "': WxH, 1 to " +
                           std::to_string(KOLVANELZ_ROM_TILE_MAX_SPRITE_SIDE) + " tiles each way (2x2, 4x1)");
     }
-    return sprite;
+    return *sprite;
+}
+
+std::string sprite_text(const Sprite& sprite) {
+    return std::to_string(sprite.width) + "x" + std::to_string(sprite.height);
+}
+
+bool operator==(const Sprite& a, const Sprite& b) {
+    return a.width == b.width && a.height == b.height;
+}
+
+// The text of the PNG's chunk of that keyword, when it has one.
+std::optional<std::string> text_of(const PngImage& image, const char* keyword) {
+    for (const auto& [key, text] : image.texts) {
+        if (key == keyword) return text;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> recorded_tile_bytes(const PngImage& image) {
+    const std::optional<std::string> text = text_of(image, tile_bytes_keyword);
+    if (!text) return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || text->empty()) return std::nullopt;
+    return value;
 }
 
 using Palette = std::array<uint8_t, KOLVANELZ_ROM_PALETTE_RGBA_SIZE>;
@@ -112,7 +151,9 @@ int render_tiles(const TilesOptions& options, const Sprite& sprite) {
     check(kolvanelz_rom_render_tiles(bytes.data(), bytes.size(), options.width.value_or(default_width_tiles),
                                      sprite.width, sprite.height, &indices, &width, &height, &padding, &error),
           error, name + ": ");
-    const std::vector<uint8_t> png = write_sheet_png(take(&indices), width, height, palette.data(), bytes.size());
+    const std::vector<uint8_t> png =
+        write_sheet_png(take(&indices), width, height, palette.data(),
+                        {{tile_bytes_keyword, std::to_string(bytes.size())}, {sprite_keyword, sprite_text(sprite)}});
     write_output(options.output, png, {options.force, false});
     if (padding != 0) {
         note(name + ": " + std::to_string(bytes.size()) + " bytes are no whole number of tiles (" +
@@ -138,29 +179,45 @@ std::vector<uint8_t> indices_of(const PngImage& image, const TilesOptions& optio
     return take(&indices);
 }
 
+// --sprite's layout, else the one the PNG records, else the plain one.
+Sprite layout_of(const PngImage& image, const TilesOptions& options, const std::string& name) {
+    const std::optional<std::string> text = text_of(image, sprite_keyword);
+    const std::optional<Sprite> recorded = text ? parse_sprite(*text) : std::nullopt;
+    if (options.sprite.empty()) return recorded.value_or(Sprite{});
+    const Sprite asked = sprite_argument(options.sprite);
+    if (recorded && !(*recorded == asked)) {
+        note(name + ": the sheet was made with --sprite " + sprite_text(*recorded) + "; it is read as " +
+             sprite_text(asked) + ", as asked");
+    }
+    return asked;
+}
+
 // The count of tile bytes the PNG records, when the sheet of that count is
 // this image in this layout; else every whole tile.
 uint64_t bytes_of_sheet(const PngImage& image, const Sprite& sprite, uint64_t whole_tiles_bytes,
                         const std::string& name) {
-    if (!image.tile_bytes) return whole_tiles_bytes;
+    const std::optional<uint64_t> recorded = recorded_tile_bytes(image);
+    if (!recorded) return whole_tiles_bytes;
     uint32_t width = 0;
     uint32_t height = 0;
-    const int32_t status = kolvanelz_rom_tile_sheet_size(*image.tile_bytes, image.width / KOLVANELZ_ROM_TILE_SIDE,
-                                                         sprite.width, sprite.height, &width, &height, nullptr);
-    if (status == KOLVANELZ_ROM_OK && width == image.width && height == image.height) return *image.tile_bytes;
-    note(name + ": the PNG says it shows " + std::to_string(*image.tile_bytes) +
+    const int32_t status = kolvanelz_rom_tile_sheet_size(*recorded, image.width / KOLVANELZ_ROM_TILE_SIDE, sprite.width,
+                                                         sprite.height, &width, &height, nullptr);
+    if (status == KOLVANELZ_ROM_OK && width == image.width && height == image.height) return *recorded;
+    note(name + ": the PNG says it shows " + std::to_string(*recorded) +
          " tile bytes, which do not make a sheet of its size in this layout: every whole tile is taken (" +
          std::to_string(whole_tiles_bytes) + " bytes)");
     return whole_tiles_bytes;
 }
 
-int import_tiles(const TilesOptions& options, const Sprite& sprite) {
+int import_tiles(const TilesOptions& options) {
     if (options.width) {
         throw usage_error("tiles --import: the image's width gives the tiles to a row; --width is for rendering");
     }
+    if (!options.sprite.empty()) sprite_argument(options.sprite);  // a usage fault before any file is read
     refuse_existing(options.output, options.force);
     const std::string name = shown_name(options.input);
     const PngImage image = read_png(read_input(options.input), name);
+    const Sprite sprite = layout_of(image, options, name);
     const std::vector<uint8_t> indices = indices_of(image, options, name);
     kolvanelz_rom_bytes tiles{};
     kolvanelz_rom_error error{};
@@ -179,8 +236,8 @@ int run_tiles(const TilesOptions& options) {
     if (options.output.empty()) {
         throw usage_error(options.import ? "tiles --import: -o OUT.bin is missing" : "tiles: -o OUT.png is missing");
     }
-    const Sprite sprite = options.sprite.empty() ? Sprite{} : sprite_argument(options.sprite);
-    return options.import ? import_tiles(options, sprite) : render_tiles(options, sprite);
+    if (options.import) return import_tiles(options);
+    return render_tiles(options, options.sprite.empty() ? Sprite{} : sprite_argument(options.sprite));
 }
 
 }  // namespace kolvanelz_cli

@@ -11,7 +11,6 @@
 
 #include <png.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -104,7 +103,8 @@ struct SheetToWrite {
     uint32_t width;
     uint32_t height;
     png_color palette[KOLVANELZ_ROM_PALETTE_COLOURS];
-    char count_text[24];
+    png_textp texts;
+    int text_count;
 };
 
 bool write_png(png_structp png, png_infop info, SheetToWrite* sheet) {
@@ -112,12 +112,7 @@ bool write_png(png_structp png, png_infop info, SheetToWrite* sheet) {
     png_set_IHDR(png, info, sheet->width, sheet->height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, sheet->palette, KOLVANELZ_ROM_PALETTE_COLOURS);
-    png_text text{};
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
-    text.key = const_cast<png_charp>(tile_bytes_keyword);
-    text.text = sheet->count_text;
-    text.text_length = std::strlen(sheet->count_text);
-    png_set_text(png, info, &text, 1);
+    if (sheet->text_count > 0) png_set_text(png, info, sheet->texts, sheet->text_count);
     png_write_info(png, info);
     png_set_packing(png);  // one index a byte in the rows, two a byte in the file
     png_write_image(png, const_cast<png_bytepp>(sheet->rows));
@@ -155,24 +150,10 @@ bool read_header(png_structp png, png_infop info, Header* header) {
     return true;
 }
 
-struct TextFound {
-    bool found;
-    char text[32];  // a longer text is no count
-};
-
-bool read_pixels(png_structp png, png_infop info, png_bytepp rows, TextFound* count) {
+bool read_pixels(png_structp png, png_infop info, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
     png_read_end(png, info);  // text chunks after the image too
-    png_textp texts = nullptr;
-    const int text_count = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < text_count; ++i) {
-        if (std::strcmp(texts[i].key, tile_bytes_keyword) == 0 && texts[i].text != nullptr) {
-            count->found = true;
-            const bool fits = std::strlen(texts[i].text) < sizeof count->text;
-            std::snprintf(count->text, sizeof count->text, "%s", fits ? texts[i].text : "");
-        }
-    }
     return true;
 }
 
@@ -180,28 +161,26 @@ bool read_pixels(png_structp png, png_infop info, png_bytepp rows, TextFound* co
 // refused before its pixels take memory.
 constexpr uint64_t largest_image_pixels = uint64_t{1} << 27;
 
-std::optional<uint64_t> number_of(const char* text) {
-    uint64_t value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || stop == text) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::vector<uint8_t> write_sheet_png(const std::vector<uint8_t>& indices, uint32_t width, uint32_t height,
-                                     const uint8_t* palette_rgba, uint64_t tile_bytes) {
+                                     const uint8_t* palette_rgba, const PngTexts& texts) {
     std::vector<uint8_t> file;
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y) {
         rows[y] = const_cast<png_bytep>(indices.data() + static_cast<size_t>(y) * width);
     }
-    SheetToWrite sheet{rows.data(), width, height, {}, {}};
+    std::vector<png_text> chunks(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<png_charp>(texts[i].first.c_str());
+        chunks[i].text = const_cast<png_charp>(texts[i].second.c_str());
+        chunks[i].text_length = texts[i].second.size();
+    }
+    SheetToWrite sheet{rows.data(), width, height, {}, chunks.data(), static_cast<int>(chunks.size())};
     for (uint32_t i = 0; i < KOLVANELZ_ROM_PALETTE_COLOURS; ++i) {
         sheet.palette[i] = {palette_rgba[i * 4], palette_rgba[i * 4 + 1], palette_rgba[i * 4 + 2]};
     }
-    std::snprintf(sheet.count_text, sizeof sheet.count_text, "%llu", static_cast<unsigned long long>(tile_bytes));
     PngState state;
     state.out = &file;
     const WriteStructs structs(&state);
@@ -244,11 +223,15 @@ PngImage read_png(const std::vector<uint8_t>& file, const std::string& name) {
     image.pixels.resize(header.row_bytes * header.height);
     std::vector<png_bytep> rows(header.height);
     for (size_t y = 0; y < rows.size(); ++y) rows[y] = image.pixels.data() + y * header.row_bytes;
-    TextFound count{};
-    if (!read_pixels(structs.png(), structs.info(), rows.data(), &count)) {
+    if (!read_pixels(structs.png(), structs.info(), rows.data())) {
         throw data_error(name + ": not a PNG that can be read: " + state.message);
     }
-    if (count.found) image.tile_bytes = number_of(count.text);
+    // Past libpng's last call that can fail: C++ objects are safe again.
+    png_textp texts = nullptr;
+    const int text_count = png_get_text(structs.png(), structs.info(), &texts, nullptr);
+    for (int i = 0; i < text_count; ++i) {
+        if (texts[i].key != nullptr && texts[i].text != nullptr) image.texts.emplace_back(texts[i].key, texts[i].text);
+    }
     return image;
 }
 

@@ -226,21 +226,24 @@ TEST_F(Tiles, PaddedLastTileIsNotedAndLeftOutAgainOnImport) {
 
 // --- the round trip -----------------------------------------------------
 
+// The sheet records its byte count and its sprite layout, so --import needs
+// neither; a --sprite given to it must agree.
 TEST_F(Tiles, RenderThenImportGivesBackTheSameBytes) {
     struct Case {
         std::string name;
         std::string bytes;
-        std::vector<std::string> layout;  // the same options for both ways, but --width
-        std::vector<std::string> width;
+        std::vector<std::string> render;
+        std::vector<std::string> import;
     };
     const Case cases[] = {
         {"a full sheet", patterned(64 * 32), {}, {}},
         {"a partial row", patterned(21 * 32), {}, {}},
-        {"a partial tile", patterned(3 * 32 + 5), {}, {"--width", "2"}},
+        {"a partial tile", patterned(3 * 32 + 5), {"--width", "2"}, {}},
         {"one byte", patterned(1), {}, {}},
-        {"sprites 2x2", patterned(16 * 32), {"--sprite", "2x2"}, {"--width", "8"}},
+        {"sprites 2x2", patterned(16 * 32), {"--sprite", "2x2", "--width", "8"}, {}},
+        {"sprites 2x2 named again", patterned(16 * 32), {"--sprite", "2x2", "--width", "8"}, {"--sprite", "2X2"}},
         {"partial sprites 4x4", patterned(20 * 32 + 9), {"--sprite", "4x4"}, {}},
-        {"sprites 3x1 at width 7", patterned(9 * 32), {"--sprite", "3X1"}, {"--width", "7"}},
+        {"sprites 3x1 at width 7", patterned(9 * 32), {"--sprite", "3X1", "--width", "7"}, {}},
         {"through a palette", patterned(32 * 32), {"--palette", "game.bin@10"}, {}},
     };
     for (const Case& c : cases) {
@@ -248,16 +251,39 @@ TEST_F(Tiles, RenderThenImportGivesBackTheSameBytes) {
         CaseFolder folder;
         folder.populate({{"in.bin", c.bytes}, {"game.bin", palette_file()}}, {});
         std::vector<std::string> render = {"tiles", "in.bin", "-o", "sheet.png"};
-        render.insert(render.end(), c.layout.begin(), c.layout.end());
-        render.insert(render.end(), c.width.begin(), c.width.end());
+        render.insert(render.end(), c.render.begin(), c.render.end());
         const RunResult rendered = run_cli(render, folder);
         ASSERT_EQ(rendered.exit_status, 0) << rendered.errors;
         std::vector<std::string> import = {"tiles", "--import", "sheet.png", "-o", "back.bin"};
-        import.insert(import.end(), c.layout.begin(), c.layout.end());
+        import.insert(import.end(), c.import.begin(), c.import.end());
         const RunResult imported = run_cli(import, folder);
         ASSERT_EQ(imported.exit_status, 0) << imported.errors;
+        EXPECT_EQ(imported.errors, "");
         EXPECT_EQ(read_file(folder, "back.bin"), c.bytes);
     }
+}
+
+// Another layout than the sheet's is read as asked (the user may know
+// better), with a note; a PNG without kolvanelz's chunks gives every whole
+// tile of the image.
+TEST_F(Tiles, ImportInAnotherLayoutThanTheSheetsIsNoted) {
+    const std::string bytes = patterned(16 * 32);
+    CaseFolder folder;
+    folder.populate({{"in.bin", bytes}}, {});
+    ASSERT_EQ(run_cli({"tiles", "in.bin", "-o", "sheet.png", "--sprite", "2x2", "--width", "8"}, folder).exit_status,
+              0);
+    const RunResult other = run_cli({"tiles", "--import", "sheet.png", "-o", "other.bin", "--sprite", "1x1"}, folder);
+    ASSERT_EQ(other.exit_status, 0) << other.errors;
+    EXPECT_NE(other.errors.find("sheet.png: the sheet was made with --sprite 2x2; it is read as 1x1, as asked"),
+              std::string::npos)
+        << other.errors;
+    const std::string read = read_file(folder, "other.bin");
+    EXPECT_EQ(read.size(), bytes.size());
+    EXPECT_NE(read, bytes);
+    // Read tile by tile along the rows: the sheet's second tile is the first
+    // sprite's top right one, tile 2 of the bytes.
+    EXPECT_EQ(read.substr(0, 32), bytes.substr(0, 32));
+    EXPECT_EQ(read.substr(32, 32), bytes.substr(64, 32));
 }
 
 TEST_F(Tiles, StandardInputAndAPipeFromUnpack) {
