@@ -5,22 +5,25 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config          # build
+  zlib1g-dev                         # kolvanelz_rom: the CRC32 of BPS patches (and the benchmarks' yardstick)
   libgtest-dev libgmock-dev          # tests
-  libbenchmark-dev zlib1g-dev        # benchmarks (zlib only as the yardstick)
+  libbenchmark-dev                   # benchmarks
   clang-format                       # style
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
   libpng-dev                         # kolvanelz tiles: PNG
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
   packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest mypy  # Python binding
-             emscripten node-typescript chromium)                                                      # wasm, example page
+             emscripten node-typescript chromium                                                       # wasm, example page
+             node-pako)  # the wasm build's CRC-32 of BPS patches: zlib's, as pako ports it
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${KOLVANELZ_CI_CHECKS:-1}" == 1 ]]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14)  # fuzz targets (libFuzzer), symbolized reports
 fi
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 unzip)
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 unzip
+             libz-mingw-w64-dev)  # zlib for the Windows kolvanelz_rom.dll, linked in
 fi
 
 missing=()

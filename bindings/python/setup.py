@@ -1,15 +1,19 @@
-"""Builds the kolvanelz extension against the repository's own C library.
+"""Builds the kolvanelz extensions against the repository's own C libraries.
 
-build_ext first builds the shared library with CMake (Release, the library
-alone) from the repository this folder lies in, then links the extension
-against it and puts the library beside the extension in the package, where
-the extension finds it through its run path ($ORIGIN): the installed module
-needs no LD_LIBRARY_PATH and no system-wide copy of the library.
+build_ext first builds the shared libraries with CMake (Release, the
+libraries alone) from the repository this folder lies in: the codec
+(kolvanelz, behind kolvanelz._kolvanelz) and the ROM-editing library
+(kolvanelz_rom, behind kolvanelz._rom). It links the extensions against
+them and puts every library beside the extensions in the package, under
+the names (SONAMEs) the build gave them, where the extensions and the ROM
+library find them through their run paths ($ORIGIN): the installed module
+needs no LD_LIBRARY_PATH and no system-wide copy of the libraries.
 
 KOLVANELZ_SOURCE_DIR names another checkout of the repository to build from.
 """
 
 import os
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -19,8 +23,10 @@ from setuptools.command.build_ext import build_ext
 
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = Path(os.environ.get("KOLVANELZ_SOURCE_DIR", HERE.parent.parent)).resolve()
-LIBRARY_SONAME = "libkolvanelz.so.1"
-SHORT_NAMES_SONAME = "libkolvanelz_short_names.so.1"
+LIBRARY_TARGETS = ["kolvanelz", "kolvanelz_rom"]
+# What a run path looks up: lib<name>.so.<major>, whatever the major is (the
+# fully versioned files and the bare .so links are not needed beside it).
+SONAME = re.compile(r"^libkolvanelz\w*\.so\.\d+$")
 
 
 class BuildWithLibrary(build_ext):
@@ -34,30 +40,37 @@ class BuildWithLibrary(build_ext):
             ],
             check=True,
         )
+        jobs = str(min(os.cpu_count() or 2, 6))
         subprocess.run(
-            ["cmake", "--build", str(library_build), "--target", "kolvanelz", "-j", str(os.cpu_count() or 2)],
+            ["cmake", "--build", str(library_build), "--target", *LIBRARY_TARGETS, "-j", jobs],
             check=True,
         )
-        library = next(library_build.rglob(LIBRARY_SONAME))
+        libraries = self.built_libraries(library_build)
         for extension in self.extensions:
-            extension.library_dirs.append(str(library.parent))
+            extension.library_dirs.extend(sorted({str(library.parent) for library in libraries}))
         super().run()
-        # Beside the extension, under the names its run path looks up: the
-        # library and the one of the first names that it needs.
         package_dir = Path(self.get_ext_fullpath("kolvanelz._kolvanelz")).parent
-        for soname in self.library_sonames(library.parent):
-            shutil.copyfile((library.parent / soname).resolve(), package_dir / soname)
+        for library in libraries:
+            shutil.copyfile(library.resolve(), package_dir / library.name)
 
     @staticmethod
-    def library_sonames(folder):
-        return [LIBRARY_SONAME] + [name for name in (SHORT_NAMES_SONAME,) if (folder / name).exists()]
+    def built_libraries(library_build):
+        """Every shared library of the build under its SONAME, one of each name."""
+        found = {}
+        for path in sorted(library_build.rglob("libkolvanelz*.so.*")):
+            if SONAME.match(path.name) and "CMakeFiles" not in path.parts:
+                found.setdefault(path.name, path)
+        for target in LIBRARY_TARGETS:
+            if not any(name.startswith(f"lib{target}.so.") for name in found):
+                raise RuntimeError(f"the CMake build made no lib{target}.so.N in {library_build}")
+        return list(found.values())
 
     def get_outputs(self):
         package_dir = Path(self.get_ext_fullpath("kolvanelz._kolvanelz")).parent
-        return super().get_outputs() + [
-            str(package_dir / name) for name in (LIBRARY_SONAME, SHORT_NAMES_SONAME) if (package_dir / name).exists()
-        ]
+        return super().get_outputs() + [str(path) for path in sorted(package_dir.glob("libkolvanelz*.so.*"))]
 
+
+C_FLAGS = ["-std=c11", "-Wall", "-Wextra", "-Werror"]
 
 setup(
     ext_modules=[
@@ -67,8 +80,17 @@ setup(
             include_dirs=[str(SOURCE_DIR / "codec" / "include")],
             libraries=["kolvanelz"],
             runtime_library_dirs=["$ORIGIN"],
-            extra_compile_args=["-std=c11", "-Wall", "-Wextra", "-Werror"],
-        )
+            extra_compile_args=C_FLAGS,
+        ),
+        Extension(
+            "kolvanelz._rom",
+            sources=sorted(str(path.relative_to(HERE)) for path in (HERE / "extension").glob("*.c")),
+            depends=[str((HERE / "extension" / "rom_common.h").relative_to(HERE))],
+            include_dirs=[str(SOURCE_DIR / "codec" / "include"), str(SOURCE_DIR / "rom" / "include")],
+            libraries=["kolvanelz_rom", "kolvanelz"],
+            runtime_library_dirs=["$ORIGIN"],
+            extra_compile_args=C_FLAGS,
+        ),
     ],
     cmdclass={"build_ext": BuildWithLibrary},
 )

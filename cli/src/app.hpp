@@ -8,7 +8,7 @@
 
 namespace kolvanelz_cli {
 
-enum class Command { none, scan, unpack, pack, insert, info, tiles };
+enum class Command { none, scan, unpack, pack, insert, info, free, refs, tiles, patch, apply };
 
 // The parsed command line: the command and its options.
 struct CommandLine {
@@ -18,7 +18,11 @@ struct CommandLine {
     PackOptions pack;
     InsertOptions insert;
     InfoOptions info;
+    FreeOptions free;
+    RefsOptions refs;
     TilesOptions tiles;
+    PatchOptions patch;
+    ApplyOptions apply;
 };
 
 // parse_command_line()'s result when a command is to run.

@@ -2,9 +2,9 @@
 // bounded decoder, to OUT (the console tool's name by default, "-" standard
 // output).
 // kolvanelz unpack ROM --all -d DIR: every block that scan finds, one file
-// each named by its offset, and DIR/blocks.json, the scan's list with each
-// block's file. Every target is checked before anything is written, so a
-// refusal writes nothing.
+// each named by its offset, and DIR/blocks.json, the manifest (see
+// manifest.hpp): the scan's list with each block's file and space. Every
+// target is checked before anything is written, so a refusal writes nothing.
 #include "block_json.hpp"
 #include "cli_error.hpp"
 #include "commands.hpp"
@@ -22,7 +22,7 @@ int unpack_one(const UnpackOptions& options) {
     const std::string output = options.output.empty() ? unpacked_name(options.rom, offset) : options.output;
     refuse_existing(output, options.force);
     const MappedFile rom(options.rom);
-    const RomBlock block = block_at(options.rom, rom.data(), rom.size(), offset);
+    const RomBlock block = block_at(options.rom, rom.data(), rom.size(), offset, options.offset, options.trust_offset);
     const std::vector<uint8_t> bytes = unpack(block);
     warn_if_unlikely(block);
     write_output(output, bytes, {options.force, false});
@@ -41,14 +41,18 @@ int unpack_all(const UnpackOptions& options) {
     make_folder(options.folder);
     Json list = Json::array();
     for (const kolvanelz_block& block : blocks) {
-        const RomBlock found = block_at(options.rom, rom.data(), rom.size(), block.offset);
+        const RomBlock found = block_at(options.rom, rom.data(), rom.size(), block.offset, "", true);
         const std::string file = block_file_name(block.offset);
         write_output(in_folder(options.folder, file), unpack(found), {options.force, false});
         Json entry = block_json(block);
+        entry["space"] = block.packed_length;
         entry["file"] = file;
         list.push_back(entry);
     }
-    const std::string text = list.dump(2) + "\n";
+    Json manifest;
+    manifest["blocks"] = list;
+    manifest["free"] = Json::array();
+    const std::string text = manifest.dump(2) + "\n";
     write_output(list_name, std::vector<uint8_t>(text.begin(), text.end()), {options.force, false});
     note(options.rom + ": " + std::to_string(blocks.size()) + " block" + (blocks.size() == 1 ? "" : "s") +
          " unpacked into " + options.folder);

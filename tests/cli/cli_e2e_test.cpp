@@ -285,7 +285,14 @@ TEST(Unpack, WarnsWhenTheBlockLooksUnlikely) {
         const std::string offset = c.file == "first.bin" ? "1000" : "0";
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"unpack", c.file, offset, "-o", "out"}, {"info", c.file, offset}}) {
-            const RunResult run = run_cli(arguments, folder);
+            // Not a block by the scan's rules: refused unless trusted.
+            const RunResult refused = run_cli(arguments, folder);
+            EXPECT_EQ(refused.exit_status, 1) << refused.errors;
+            EXPECT_NE(refused.errors.find(c.file + ": no block starts at 0x"), std::string::npos) << refused.errors;
+            EXPECT_TRUE(arguments[0] != "unpack" || !exists(folder, "out"));
+            std::vector<std::string> trusted = arguments;
+            trusted.push_back("--trust-offset");
+            const RunResult run = run_cli(trusted, folder);
             EXPECT_EQ(run.exit_status, 0) << run.errors;
             EXPECT_NE(run.errors.find("warning"), std::string::npos) << run.errors;
             EXPECT_NE(run.errors.find(c.warning), std::string::npos) << run.errors;
@@ -300,7 +307,7 @@ TEST(Unpack, AllBlocksIntoAFolderWithTheirList) {
     const RunResult run = run_cli({"unpack", "game.bin", "--all", "-d", "blocks/game"}, folder);
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.output, "");
-    const Json list = Json::parse(read_file(folder, "blocks/game/blocks.json"));
+    const Json list = Json::parse(read_file(folder, "blocks/game/blocks.json"))["blocks"];
     ASSERT_EQ(list.size(), fixtures().game_blocks.size());
     for (size_t i = 0; i < list.size(); ++i) {
         const uint64_t offset = fixtures().game_blocks[i];
@@ -308,6 +315,7 @@ TEST(Unpack, AllBlocksIntoAFolderWithTheirList) {
         std::snprintf(name, sizeof name, "%06llX.bin", static_cast<unsigned long long>(offset));
         EXPECT_EQ(list[i]["offset"].get<uint64_t>(), offset);
         EXPECT_EQ(list[i]["file"].get<std::string>(), name);
+        EXPECT_EQ(list[i]["space"].get<int32_t>(), block_length(fixtures().game, offset));
         EXPECT_EQ(read_file(folder, std::string("blocks/game/") + name), unpack_block(fixtures().game, offset));
     }
     // Again: every file is there already.
@@ -505,7 +513,7 @@ TEST(Insert, AllBlocksBackFromTheFolderAllOrNothing) {
     EXPECT_EQ(read_file(folder, "same.bin"), fixtures().game);
 
     // One edited file: one block changes, the scan still finds every block.
-    const Json list = Json::parse(read_file(folder, "work/blocks.json"));
+    const Json list = Json::parse(read_file(folder, "work/blocks.json"))["blocks"];
     const std::string first = "work/" + list[0]["file"].get<std::string>();
     std::string edited = read_file(folder, first);
     edited[edited.size() / 2] = static_cast<char>(edited[edited.size() / 2] ^ 1);
