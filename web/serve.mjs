@@ -1,18 +1,20 @@
-// serve.mjs - a small static file server for trying the example page:
-// `node examples/web/serve.mjs [port]` serves the repository (the page
-// imports the package from bindings/js) on 127.0.0.1 and prints the page's
-// address. Module scripts do not load from file:// pages, hence a server.
+// serve.mjs - a small static file server for the editor: `node
+// web/serve.mjs [port]` serves the repository (the page imports the package
+// from bindings/js) on 127.0.0.1 only and prints the page's address. Module
+// scripts and workers do not load from file:// pages, hence a server; it
+// only sends files, and the page sends it nothing back.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { dirname, extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css' };
 
 /** Starts the server; resolves to it once it listens (port 0: any free port). */
 export function serve(port = 8080) {
   const server = createServer(async (request, response) => {
+    if (request.method !== 'GET' && request.method !== 'HEAD') return response.writeHead(405).end();
     const path = normalize(join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname)));
     if (!path.startsWith(root + sep)) return response.writeHead(403).end();
     try {
@@ -28,5 +30,5 @@ export function serve(port = 8080) {
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const server = await serve(Number(process.argv[2] ?? 8080));
-  console.log(`http://127.0.0.1:${server.address().port}/examples/web/`);
+  console.log(`http://127.0.0.1:${server.address().port}/web/`);
 }
