@@ -81,7 +81,7 @@ export function tileBytes(tiles) {
 
 /** The palette's 16 words, 0000 BBB0 GGG0 RRR0, and the colours they make. */
 export function paletteWords() {
-  const channels = Array.from({ length: 16 }, (_, i) => [(i * 3) % 8, (i * 5 + 2) % 8, (7 - i) % 8]);
+  const channels = Array.from({ length: 16 }, (_, i) => [i & 7, 2 + 3 * (i >> 3), (3 * i) % 8]);
   channels[0] = [0, 0, 0];
   const words = new Uint8Array(32);
   channels.forEach(([r, g, b], i) => {
