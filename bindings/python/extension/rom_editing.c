@@ -509,16 +509,20 @@ typedef struct put_arguments {
     uint32_t threads;
 } put_arguments;
 
-static PyObject* notes_of(const kolvanelz_rom_put_result* put) {
+/* The command line's note for a block that comes out stored, in the
+ * binding's words for its option. */
+static PyObject* notes_of(const kolvanelz_rom_put_result* put, const edit_list* list) {
     PyObject* notes = PyList_New(0);
     for (uint64_t i = 0; notes != NULL && i < put->block_count; ++i) {
         const kolvanelz_rom_placed* placed = &put->blocks[i];
         if (placed->method != KOLVANELZ_METHOD_STORED) continue;
         char offset[24];
         snprintf(offset, sizeof offset, "0x%llX", (unsigned long long)placed->offset);
+        const char* name = (Py_ssize_t)i < list->count && list->edits[i].name != NULL ? list->edits[i].name : "the data";
         PyObject* note = PyUnicode_FromFormat(
-            "the block at %s is stored (method \"3\"), so the scan will not list it: give its offset to edit it again",
-            offset);
+            "offset %s: %s: comes out as a stored block (method '3'), which scan does not list; give "
+            "trust_offset=True to reach it again",
+            offset, name);
         if (note == NULL || PyList_Append(notes, note) < 0) Py_CLEAR(notes);
         Py_XDECREF(note);
     }
@@ -632,7 +636,7 @@ static PyObject* put_blocks(Py_buffer* rom, const edit_list* list, const put_arg
                              PyBool_FromLong(put.past_mapped_size),
                              header_or_none(&put, &put.header_before),
                              header_or_none(&put, &put.header_after),
-                             notes_of(&put)};
+                             notes_of(&put, list)};
         result = new_record(&insert_result_type, items, 11);
     }
     kolvanelz_rom_put_result_free(&put);
