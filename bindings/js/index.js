@@ -580,9 +580,11 @@ function editArgument(edit, index) {
   return { offset, data: romBytes(data, `${name}.data`), space, pointers, trustOffset, dataName, typed };
 }
 
-const noteOfStored = (offset) =>
-  `the block at 0x${offset.toString(16).toUpperCase()} is stored (method "3"), so the scan will not list it: ` +
-  'give its offset to edit it again';
+// The command line's note for a block that comes out stored, in this
+// package's words for its option.
+const noteOfStored = (offset, name) =>
+  `offset 0x${offset.toString(16).toUpperCase()}: ${name ?? 'the data'}: comes out as a stored block ` +
+  "(method '3'), which scan does not list; give trustOffset: true to reach it again";
 
 function readPutResult(view, result) {
   const field = (name) => result + layout[`result.${name}`];
@@ -683,8 +685,8 @@ function putBlocks(bytes, edits, options) {
         pastMappedSize: read.pastMappedSize,
         headerBefore: read.headerBefore,
         headerAfter: read.headerAfter,
-        notes: blocks.filter((block) => block.method.charCodeAt(0) === ROM_METHOD_STORED)
-          .map((block) => noteOfStored(block.offset)),
+        notes: blocks.flatMap((block, i) => (block.method.charCodeAt(0) === ROM_METHOD_STORED
+          ? [noteOfStored(block.offset, edits[i].dataName)] : [])),
       };
     } finally {
       lib.kolvanelz_rom_put_result_free(result);
