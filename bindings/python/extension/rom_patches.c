@@ -79,7 +79,7 @@ static PyObject* py_apply_patch(PyObject* module, PyObject* args, PyObject* kwar
 }
 
 #define FUNCTION(name, c_function, doc) \
-    {name, (PyCFunction)(void (*)(void))c_function, METH_VARARGS | METH_KEYWORDS, doc}
+    { name, (PyCFunction)(void (*)(void))c_function, METH_VARARGS | METH_KEYWORDS, doc }
 
 static PyMethodDef patch_methods[] = {
     FUNCTION("make_patch", py_make_patch,
