@@ -204,6 +204,9 @@ test('arguments are checked with the package\'s own TypeError and RangeError', (
     [() => kolvanelz.insert(rom.bytes, at, 'text'), TypeError, undefined],
     [() => kolvanelz.freeRanges(rom.bytes, { minSize: 0 }), RangeError, 'minSize 0 is out of range: 1 to 2147483647'],
     [() => kolvanelz.insertBlocks(rom.bytes, {}), TypeError, 'edits must be an array of edits'],
+    [() => kolvanelz.insert(rom.bytes, at, text(5), { relocte: true }), TypeError, 'insert options: unknown "relocte" ' +
+      '(known: space, pointers, trustOffset, typed, optimal, fill, fixChecksum, relocate, free, append)'],
+    [() => kolvanelz.insertBlocks(rom.bytes, [{ offset: at, data: text(5), pointer: [4] }]), TypeError, undefined],
   ];
   for (const [call, type, message] of cases) {
     assert.throws(call, (error) => error instanceof type && (message === undefined || error.message === message),
