@@ -44,11 +44,13 @@ std::vector<uint8_t> take(kolvanelz_rom_bytes* bytes) {
     return copy;
 }
 
-// A failure of the library as a data error, after `context` ("IN.png: ").
-void check(int32_t status, const kolvanelz_rom_error& error, const std::string& context) {
+// A failure of the library as a data error, its text between `context`
+// ("IN.png: ") and `after`.
+void check(int32_t status, const kolvanelz_rom_error& error, const std::string& context,
+           const std::string& after = "") {
     if (status == KOLVANELZ_ROM_OK) return;
     if (status == KOLVANELZ_ROM_E_NO_MEMORY) throw std::bad_alloc();
-    throw data_error(context + error.text);
+    throw data_error(context + error.text + after);
 }
 
 struct Sprite {
@@ -175,7 +177,7 @@ std::vector<uint8_t> indices_of(const PngImage& image, const TilesOptions& optio
     kolvanelz_rom_error error{};
     check(kolvanelz_rom_indices_from_rgb(image.pixels.data(), image.width, image.height, 4, palette.data(), &indices,
                                          &error),
-          error, name + ": " + (options.palette.empty() ? "(through the grey ramp; --palette names another) " : ""));
+          error, name + ": ", options.palette.empty() ? " (the grey ramp; --palette FILE@OFFSET names another)" : "");
     return take(&indices);
 }
 

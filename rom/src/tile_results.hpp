@@ -9,13 +9,15 @@
 
 namespace kolvanelz_rom::tiles {
 
+#if defined(__GNUC__)
+#define KOLVANELZ_ROM_TILE_PRINTF_LIKE __attribute__((format(printf, 3, 4)))
+#else
+#define KOLVANELZ_ROM_TILE_PRINTF_LIKE
+#endif
+
 // Fills *error (when given) with the code and the printf-style text;
 // returns the code.
-#if defined(__GNUC__)
-__attribute__((format(printf, 3, 4)))
-#endif
-int32_t
-fail(kolvanelz_rom_error* error, int32_t code, const char* format, ...);
+int32_t fail(kolvanelz_rom_error* error, int32_t code, const char* format, ...) KOLVANELZ_ROM_TILE_PRINTF_LIKE;
 
 // A null pointer or a value out of range among the arguments.
 int32_t fail_argument(kolvanelz_rom_error* error, const char* what);
