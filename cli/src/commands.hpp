@@ -3,6 +3,8 @@
 // a CliError.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,16 @@ struct InfoOptions {
     bool json = false;
 };
 
+struct TilesOptions {
+    std::string input;   // "-": standard input
+    std::string output;  // -o
+    bool import = false;
+    std::optional<uint32_t> width;  // tiles to a row; 16 when not given
+    std::string palette;            // FILE@OFFSET; empty: the grey ramp
+    std::string sprite;             // WxH; empty: the plain layout
+    bool force = false;
+};
+
 struct PatchOptions {
     std::string original;
     std::string edited;
@@ -76,6 +88,7 @@ int run_unpack(const UnpackOptions& options);
 int run_pack(const PackOptions& options);
 int run_insert(const InsertOptions& options);
 int run_info(const InfoOptions& options);
+int run_tiles(const TilesOptions& options);
 int run_patch(const PatchOptions& options);
 int run_apply(const ApplyOptions& options);
 
