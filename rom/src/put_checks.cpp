@@ -17,7 +17,11 @@ std::string PutRun::label(size_t index) const {
 }
 
 std::string PutRun::field(const char* name) const {
-    return edit_count > 1 ? "\"" + std::string(name) + "\"" : std::string(name);
+    std::string text;
+    if (edit_count > 1) text += '"';
+    text += name;
+    if (edit_count > 1) text += '"';
+    return text;
 }
 
 std::string PutRun::data_name(size_t index) const {
