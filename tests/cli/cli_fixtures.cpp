@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "kolvanelz.h"
 #include "edit_rom.hpp"
+#include "kolvanelz.h"
 #include "synthetic_rom.hpp"
 
 namespace cli_e2e {
