@@ -8,7 +8,7 @@
 
 namespace kolvanelz_cli {
 
-enum class Command { none, scan, unpack, pack, insert, info, free, refs };
+enum class Command { none, scan, unpack, pack, insert, info, free, refs, tiles };
 
 // The parsed command line: the command and its options.
 struct CommandLine {
@@ -20,6 +20,7 @@ struct CommandLine {
     InfoOptions info;
     FreeOptions free;
     RefsOptions refs;
+    TilesOptions tiles;
 };
 
 // parse_command_line()'s result when a command is to run.
