@@ -163,6 +163,7 @@ std::vector<EditRefusal> edit_refusals() {
          {},
          1,
          {"space " + rom_size + " runs past the end of the ROM"}},
+        {"usage_fault_before_a_missing_input", {"insert", "edit.bin", b0, "gone.txt"}, {}, 2, {"-o OUT"}},
         {"append_without_relocate",
          {"insert", "edit.bin", b1, "text.txt", "-o", "out.bin", "--append"},
          {},
