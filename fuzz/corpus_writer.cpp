@@ -3,8 +3,10 @@
 //   fuzz_corpus_writer <folder>   (fills <folder>/fuzz_decompress_bounded,
 //                                  <folder>/fuzz_compress_round_trip,
 //                                  <folder>/fuzz_scan,
-//                                  <folder>/fuzz_cli_arguments and, built
-//                                  with the tool, <folder>/fuzz_tiles afresh)
+//                                  <folder>/fuzz_cli_arguments,
+//                                  <folder>/fuzz_patch, <folder>/fuzz_rom_edit
+//                                  and, built with the tool, <folder>/fuzz_tiles
+//                                  afresh)
 //
 // Blocks for the decoder: the format's worked examples (both methods and
 // stored, a match that overlaps itself, last tokens that cross the unpacked
@@ -18,6 +20,12 @@
 // ROM-like images for the scan: blocks of both packers among other bytes,
 // with the scan target's first byte of flags and smallest size.
 // Command lines of the scriptable tool, words separated by zero bytes.
+// Patches: IPS and BPS patches written by hand (every record and action
+// kind, a cut size, numbers of two bytes) and made by kolvanelz_rom from
+// edited inputs, whole and cut, after their ROMs; and originals with the
+// bytes to lay over them for the make -> apply mode.
+// ROMs for the editing library: edits of blocks among filler and free runs,
+// behind the target's header of flags and edits.
 // Tile sheets: layouts with tile bytes, and PNG files of every kind the
 // tiles command reads (the tool's own sheets, RGB, RGBA, grey, 8-bit
 // indexed).
@@ -29,10 +37,10 @@
 #include <vector>
 
 #include "kolvanelz.h"
+#include "kolvanelz_rom.h"
 #if KOLVANELZ_CORPUS_TILES
 #include <png.h>
 
-#include "kolvanelz_rom.h"
 #include "png_io.hpp"
 #endif
 
@@ -285,6 +293,36 @@ void write_scan_corpus(const std::filesystem::path& root) {
     folder.write("worked_examples", examples);
 }
 
+// ROMs for the editing library (see fuzz_rom_edit.cpp for the header): a
+// block among filler, a run of 0xFF and one of 0x00, a pointer to the block;
+// edits that keep, shrink and grow it, with every flag.
+void write_rom_edit_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_rom_edit");
+    const std::vector<NamedInput> all = inputs();
+    const Bytes block = packed(all[4].bytes, false);
+    Bytes rom(64, 0x4E);
+    const size_t block_at = rom.size();
+    rom.insert(rom.end(), block.begin(), block.end());
+    rom.insert(rom.end(), 600, 0xFF);
+    rom.insert(rom.end(), 64, 0x00);
+    const size_t pointer_at = rom.size();
+    for (int b = 3; b >= 0; --b) rom.push_back(static_cast<uint8_t>(block_at >> (8 * b)));
+    rom.insert(rom.end(), 8, 0x4E);
+    for (const int flags : {0x00, 0x01, 0x02, 0x03, 0x06, 0x12, 0xE7}) {
+        for (const size_t length : {all[4].bytes.size(), size_t{10}, all[4].bytes.size() * 3}) {
+            Bytes input{static_cast<uint8_t>(flags), 0x01};
+            const size_t space = flags == 0x12 ? block.size() + 1 : 0;
+            for (const size_t value : {block_at, space, length, pointer_at}) {
+                input.push_back(static_cast<uint8_t>(value >> 8));
+                input.push_back(static_cast<uint8_t>(value));
+            }
+            input.insert(input.end(), 16, 0xFF);  // two more edits, unused
+            input.insert(input.end(), rom.begin(), rom.end());
+            folder.write("edit_" + std::to_string(flags) + "_" + std::to_string(length), input);
+        }
+    }
+}
+
 // Command lines for the scriptable tool's parser: words separated by zero
 // bytes (the program's own name comes first by itself): every command with
 // its options, offsets in every accepted syntax and some that are refused.
@@ -322,6 +360,94 @@ void write_cli_corpus(const std::filesystem::path& root) {
         folder.write(name[0] == '-' ? "option" + name : name, bytes);
         ++index;
     }
+}
+
+Bytes two_bytes(size_t value) {
+    return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8 & 0xFF)};
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes made_patch(int32_t format, const Bytes& original, const Bytes& edited) {
+    kolvanelz_rom_bytes patch{};
+    if (kolvanelz_rom_make_patch(format, original.data(), original.size(), edited.data(), edited.size(), &patch,
+                                 nullptr) != KOLVANELZ_ROM_OK) {
+        std::fprintf(stderr, "cannot make a patch\n");
+        std::exit(1);
+    }
+    Bytes bytes(patch.data, patch.data + patch.size);
+    kolvanelz_rom_bytes_free(&patch);
+    return bytes;
+}
+
+// The fuzz_patch target's inputs: a mode byte (even: apply, odd: make ->
+// apply), two bytes of length, the ROM, then the patch (apply) or an offset
+// and the bytes to lay over the ROM there (make -> apply).
+void write_patch_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_patch");
+    const Bytes letters8 = from_hex("41 42 43 44 45 46 47 48");
+    const auto apply_input = [](uint8_t mode, const Bytes& rom, const Bytes& patch) {
+        return joined({{mode}, two_bytes(rom.size()), rom, patch});
+    };
+    // Written by hand: plain, run and past-the-end records; the cut size.
+    const Bytes ips_records = from_hex("50 41 54 43 48 00 00 01 00 02 78 79 00 00 05 00 00 00 03 7A 00 00 0A 00 01 71");
+    folder.write("ips_by_hand", apply_input(0, letters8, joined({ips_records, from_hex("45 4F 46")})));
+    folder.write("ips_by_hand_cut", apply_input(2, letters8, joined({ips_records, from_hex("45 4F 46 00 00 04")})));
+    // Every action, an overlapping target copy; numbers of two bytes.
+    folder.write("bps_by_hand", apply_input(0, letters8,
+                                            from_hex("42 50 53 31 88 8F 80 88 89 78 79 7A 8E 80 87 88 8B 8A "
+                                                     "1C B6 DC 68 B2 30 5C CD 1B 33 65 DB")));
+    folder.write(
+        "bps_by_hand_two_byte_numbers",
+        apply_input(2, {}, from_hex("42 50 53 31 80 02 80 80 81 61 03 83 80 00 00 00 00 22 AA 06 5F FD 2C B8 5A")));
+
+    // Made from edits of the inputs: changes, runs, growth, a cut, a move.
+    Rng rng(0x9A7C4ULL);
+    const std::vector<NamedInput> all = inputs();
+    struct Pair {
+        std::string name;
+        Bytes original;
+        Bytes edited;
+    };
+    std::vector<Pair> pairs;
+    const Bytes text_rom = text(3000);
+    Bytes changed = text_rom;
+    for (size_t at = 100; at < changed.size(); at += 450) changed[at] = static_cast<uint8_t>('#');
+    pairs.push_back({"text_changes", text_rom, changed});
+    Bytes run = tiles(rng, 4096);
+    const Bytes tiles_rom = run;
+    std::fill(run.begin() + 1000, run.begin() + 1600, 0xFF);
+    pairs.push_back({"tiles_run", tiles_rom, run});
+    Bytes grown = letters(rng, 2000, 256);
+    const Bytes random_rom = grown;
+    grown.insert(grown.end(), 300, 0x00);
+    pairs.push_back({"random_growth", random_rom, grown});
+    pairs.push_back({"random_cut", random_rom, Bytes(random_rom.begin(), random_rom.begin() + 1500)});
+    Bytes moved = text_rom;
+    moved.insert(moved.begin() + 2000, text_rom.begin() + 10, text_rom.begin() + 400);
+    pairs.push_back({"text_moved_stretch", text_rom, moved});
+    for (const Pair& pair : pairs) {
+        for (const int32_t format : {KOLVANELZ_ROM_PATCH_IPS, KOLVANELZ_ROM_PATCH_BPS}) {
+            const std::string name = pair.name + (format == KOLVANELZ_ROM_PATCH_IPS ? "_ips" : "_bps");
+            const Bytes patch = made_patch(format, pair.original, pair.edited);
+            folder.write(name, apply_input(0, pair.original, patch));
+            folder.write(name + "_cut_half",
+                         apply_input(0, pair.original,
+                                     Bytes(patch.begin(), patch.begin() + static_cast<long>(patch.size() / 2))));
+        }
+        // The same edit for the make -> apply mode: the edited bytes laid
+        // over the original from 0 (a cut where the edit is shorter).
+        const uint8_t mode = pair.edited.size() < pair.original.size() ? 3 : 1;
+        folder.write(pair.name + "_make",
+                     joined({{mode}, two_bytes(pair.original.size()), pair.original, two_bytes(0), pair.edited}));
+    }
+    folder.write(
+        "make_small_change",
+        joined({{1}, two_bytes(all[3].bytes.size()), all[3].bytes, two_bytes(1234), from_hex("00 FF 00 FF 45 4F 46")}));
 }
 
 #if KOLVANELZ_CORPUS_TILES
@@ -410,6 +536,8 @@ int main(int argc, char** argv) {
     write_packer_corpus(argv[1]);
     write_scan_corpus(argv[1]);
     write_cli_corpus(argv[1]);
+    write_patch_corpus(argv[1]);
+    write_rom_edit_corpus(argv[1]);
 #if KOLVANELZ_CORPUS_TILES
     write_tiles_corpus(argv[1]);
 #endif

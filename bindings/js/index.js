@@ -316,13 +316,22 @@ function romBytes(data, name) {
   return bytes;
 }
 
-function romOptions(options, name) {
+// An options object with no names but `known`: a misspelt option is an
+// error, never an option silently left out.
+function romOptions(options, name, known) {
   if (options === undefined) return {};
   if (options === null || typeof options !== 'object' || Array.isArray(options)) {
     throw new TypeError(`${name} must be an object of options`);
   }
+  const unknown = Object.keys(options).filter((key) => !known.includes(key));
+  if (unknown.length > 0) {
+    throw new TypeError(`${name}: unknown ${unknown.map(describe).join(', ')} (known: ${known.join(', ')})`);
+  }
   return options;
 }
+
+const PUT_OPTIONS = ['optimal', 'fill', 'fixChecksum', 'relocate', 'free', 'append'];
+const EDIT_FIELDS = ['offset', 'data', 'space', 'pointers', 'trustOffset', 'name', 'typed'];
 
 // Module memory for one call: every allocation is freed by release(),
 // library-allocated bytes included, whatever the call ends in.
@@ -411,7 +420,7 @@ function libraryBytesOut(pointer) {
 function romBlockAt(rom, offset, options) {
   const bytes = romBytes(rom, 'rom');
   romInteger(offset, 'offset');
-  const { typed, trustOffset = false } = romOptions(options, 'blockAt options');
+  const { typed, trustOffset = false } = romOptions(options, 'blockAt options', ['typed', 'trustOffset']);
   romBoolean(trustOffset, 'trustOffset');
   return romCall((call) => {
     const source = call.copyIn(bytes);
@@ -468,7 +477,7 @@ const readRange = (view, at) => ({
 /** Candidate free space: every run of at least `minSize` bytes of 0x00 or of 0xFF, by offset (`end` its last byte). */
 export function freeRanges(rom, options) {
   const bytes = romBytes(rom, 'rom');
-  const { minSize = FREE_DEFAULT_MIN_SIZE } = romOptions(options, 'freeRanges options');
+  const { minSize = FREE_DEFAULT_MIN_SIZE } = romOptions(options, 'freeRanges options', ['minSize']);
   romInteger(minSize, 'minSize', { min: 1 });
   return romCall((call) => {
     const source = call.copyIn(bytes);
@@ -533,7 +542,7 @@ export const megaDriveChecksum = (rom) => megaDriveHeader(rom).computedChecksum;
 /** A copy of `rom` with the computed checksum stored at 0x18E and, with `romEnd`, its last byte's offset at 0x1A4. */
 export function fixMegaDriveHeader(rom, options) {
   const bytes = romBytes(rom, 'rom');
-  const { checksum = true, romEnd = false } = romOptions(options, 'fixMegaDriveHeader options');
+  const { checksum = true, romEnd = false } = romOptions(options, 'fixMegaDriveHeader options', ['checksum', 'romEnd']);
   romBoolean(checksum, 'checksum');
   romBoolean(romEnd, 'romEnd');
   return romCall((call) => {
@@ -558,7 +567,7 @@ function freeRangeArgument(range, index) {
 function putOptionsArgument(options, name) {
   const {
     optimal = false, fill = 0, fixChecksum = true, relocate = false, free = [], append = false,
-  } = romOptions(options, name);
+  } = romOptions(options, name, PUT_OPTIONS);
   romBoolean(optimal, 'optimal');
   romInteger(fill, 'fill', { max: 255 });
   romBoolean(fixChecksum, 'fixChecksum');
@@ -571,7 +580,8 @@ function putOptionsArgument(options, name) {
 function editArgument(edit, index) {
   const name = `edits[${index}]`;
   if (edit === null || typeof edit !== 'object') throw new TypeError(`${name} must be an object`);
-  const { offset, data, space, pointers = [], trustOffset = false, name: dataName, typed } = edit;
+  const { offset, data, space, pointers = [], trustOffset = false, name: dataName, typed } =
+    romOptions(edit, name, EDIT_FIELDS);
   romInteger(offset, `${name}.offset`);
   if (space !== undefined && space !== null) romInteger(space, `${name}.space`, { min: 1 });
   if (!Array.isArray(pointers)) throw new TypeError(`${name}.pointers must be an array of offsets`);
@@ -580,9 +590,11 @@ function editArgument(edit, index) {
   return { offset, data: romBytes(data, `${name}.data`), space, pointers, trustOffset, dataName, typed };
 }
 
-const noteOfStored = (offset) =>
-  `the block at 0x${offset.toString(16).toUpperCase()} is stored (method "3"), so the scan will not list it: ` +
-  'give its offset to edit it again';
+// The command line's note for a block that comes out stored, in this
+// package's words for its option.
+const noteOfStored = (offset, name) =>
+  `offset 0x${offset.toString(16).toUpperCase()}: ${name ?? 'the data'}: comes out as a stored block ` +
+  "(method '3'), which scan does not list; give trustOffset: true to reach it again";
 
 function readPutResult(view, result) {
   const field = (name) => result + layout[`result.${name}`];
@@ -683,8 +695,8 @@ function putBlocks(bytes, edits, options) {
         pastMappedSize: read.pastMappedSize,
         headerBefore: read.headerBefore,
         headerAfter: read.headerAfter,
-        notes: blocks.filter((block) => block.method.charCodeAt(0) === ROM_METHOD_STORED)
-          .map((block) => noteOfStored(block.offset)),
+        notes: blocks.flatMap((block, i) => (block.method.charCodeAt(0) === ROM_METHOD_STORED
+          ? [noteOfStored(block.offset, edits[i].dataName)] : [])),
       };
     } finally {
       lib.kolvanelz_rom_put_result_free(result);
@@ -718,7 +730,8 @@ export function insertBlocks(rom, edits, options) {
  * `insertBlocks` tells where the block went and its notes.
  */
 export function insert(rom, offset, data, options) {
-  const { space, pointers, trustOffset, typed, ...rest } = romOptions(options, 'insert options');
+  const { space, pointers, trustOffset, typed, ...rest } = romOptions(options, 'insert options',
+    ['space', 'pointers', 'trustOffset', 'typed', ...PUT_OPTIONS]);
   return insertBlocks(rom, [{ offset, data, space, pointers, trustOffset, typed }], rest).rom;
 }
 
@@ -728,7 +741,7 @@ export function insert(rom, offset, data, options) {
 export function makePatch(original, edited, options) {
   const before = romBytes(original, 'original');
   const after = romBytes(edited, 'edited');
-  const { format = 'bps' } = romOptions(options, 'makePatch options');
+  const { format = 'bps' } = romOptions(options, 'makePatch options', ['format']);
   const code = ROM_PATCH_FORMATS[format];
   if (code === undefined || !Object.hasOwn(ROM_PATCH_FORMATS, format)) {
     throw new TypeError(`format must be "bps" or "ips", not ${describe(format)}`);
@@ -758,7 +771,7 @@ export function patchFormat(patch) {
 export function applyPatch(rom, patch, options) {
   const bytes = romBytes(rom, 'rom');
   const patchBytes = romBytes(patch, 'patch');
-  const { ignoreCrc = false } = romOptions(options, 'applyPatch options');
+  const { ignoreCrc = false } = romOptions(options, 'applyPatch options', ['ignoreCrc']);
   romBoolean(ignoreCrc, 'ignoreCrc');
   return romCall((call) => {
     const out = call.libraryOutput();
@@ -840,7 +853,9 @@ export function paletteFromWords(data, offset = 0) {
 
 function render(data, options, rgba) {
   const bytes = romBytes(data, 'data');
-  const { width = 16, sprite, palette } = romOptions(options, rgba ? 'renderTilesRgba options' : 'renderTiles options');
+  const { width = 16, sprite, palette } = rgba
+    ? romOptions(options, 'renderTilesRgba options', ['width', 'sprite', 'palette'])
+    : romOptions(options, 'renderTiles options', ['width', 'sprite']);
   romInteger(width, 'width', { max: 0xFFFFFFFF });
   const [spriteWidth, spriteHeight] = spriteArgument(sprite);
   const colours = rgba ? paletteArgument(palette) : null;
@@ -899,7 +914,7 @@ function imageArgument(pixels, width, height, channels, name) {
  */
 export function tilesFromIndices(indices, width, height, options) {
   const bytes = imageArgument(indices, width, height, 1, 'indices');
-  const { sprite } = romOptions(options, 'tilesFromIndices options');
+  const { sprite } = romOptions(options, 'tilesFromIndices options', ['sprite']);
   const [spriteWidth, spriteHeight] = spriteArgument(sprite);
   return romCall((call) => {
     const out = call.libraryOutput();
@@ -917,7 +932,7 @@ export function tilesFromIndices(indices, width, height, options) {
  * pixel whose colour is not in it is refused with its x and y.
  */
 export function indicesFromRgb(pixels, width, height, options) {
-  const { channels = 4, palette } = romOptions(options, 'indicesFromRgb options');
+  const { channels = 4, palette } = romOptions(options, 'indicesFromRgb options', ['channels', 'palette']);
   if (channels !== 3 && channels !== 4) throw new RangeError(`channels must be 3 or 4, not ${describe(channels)}`);
   const bytes = imageArgument(pixels, width, height, channels, 'pixels');
   const colours = paletteArgument(palette);

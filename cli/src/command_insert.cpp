@@ -272,6 +272,9 @@ int insert_all(const InsertOptions& options) {
 
 int run_insert(const InsertOptions& options) {
     check_relocation_options(options);
+    // The usage faults first, before any file is read.
+    fill_byte(options);
+    output_of(options);
     if (options.all) {
         if (!options.offset.empty() || !options.input.empty()) throw usage_error("insert: --all takes no OFFSET or IN");
         if (options.folder.empty()) throw usage_error("insert: --all needs -d DIR");

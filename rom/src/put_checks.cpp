@@ -17,7 +17,11 @@ std::string PutRun::label(size_t index) const {
 }
 
 std::string PutRun::field(const char* name) const {
-    return edit_count > 1 ? "\"" + std::string(name) + "\"" : std::string(name);
+    std::string text;
+    if (edit_count > 1) text += '"';
+    text += name;
+    if (edit_count > 1) text += '"';
+    return text;
 }
 
 std::string PutRun::data_name(size_t index) const {
@@ -73,6 +77,7 @@ int32_t check_offsets_and_spaces(PutRun* run, std::string* text) {
             find_block_at(run->rom, run->rom_size, edit.offset, edit.typed_offset, edit.flags, &stats, &why);
         if (found != KOLVANELZ_ROM_OK) {
             *text = run->edit_count > 1 ? "entry " + std::to_string(i) + ": " + why : why;
+            if (found == KOLVANELZ_ROM_E_NOT_A_BLOCK) *text += " (the edits may have been made for another ROM)";
             return run->refuse(i, found, *text);
         }
         const uint64_t space = edit.space == 0 ? static_cast<uint64_t>(stats.packed_length) : edit.space;
@@ -84,7 +89,7 @@ int32_t check_offsets_and_spaces(PutRun* run, std::string* text) {
         if (space < static_cast<uint64_t>(stats.packed_length)) {
             *text = run->label(i) + ": " + run->field("space") + " " + std::to_string(space) +
                     " is shorter than the block there (" + std::to_string(stats.packed_length) +
-                    " bytes): is this the ROM the edits were made for?";
+                    " bytes), so the edits may have been made for another ROM";
             return run->refuse(i, KOLVANELZ_ROM_E_BAD_EDIT, *text);
         }
         run->planned[i].space = space;

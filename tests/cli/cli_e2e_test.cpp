@@ -592,10 +592,10 @@ TEST(Help, ListsEveryCommandAndShowsTheVersion) {
     CaseFolder folder;
     RunResult run = run_cli({"--help"}, folder);
     EXPECT_EQ(run.exit_status, 0);
-    for (const char* command : {"scan", "unpack", "pack", "insert", "info"}) {
+    for (const char* command : {"scan", "unpack", "pack", "insert", "info", "free", "refs"}) {
         EXPECT_NE(run.output.find(std::string("  ") + command + " "), std::string::npos) << command;
     }
-    for (const char* command : {"scan", "unpack", "pack", "insert", "info"}) {
+    for (const char* command : {"scan", "unpack", "pack", "insert", "info", "free", "refs"}) {
         run = run_cli({command, "--help"}, folder);
         EXPECT_EQ(run.exit_status, 0) << command;
         EXPECT_NE(run.output.find("--help"), std::string::npos) << command;

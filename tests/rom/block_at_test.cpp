@@ -98,7 +98,8 @@ TEST(BlockAt, SaysWhatIsWrongWithAHeaderThatLooksRight) {
         const char* rule;
     };
     const Case cases[] = {
-        {{0x00, 0x31, 0x06, 0x00, 0x03, 'W', 'X', 'Y', 'Z', 0x80, 0x03}, "its last token ends 1 byte past its unpacked size"},
+        {{0x00, 0x31, 0x06, 0x00, 0x03, 'W', 'X', 'Y', 'Z', 0x80, 0x03},
+         "its last token ends 1 byte past its unpacked size"},
         {{0x00, 0x31, 0x02, 0x00, 0x00, 'a', 0x00, 'b'}, "longer than a stored block"},
     };
     for (const Case& c : cases) {

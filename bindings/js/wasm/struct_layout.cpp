@@ -18,8 +18,10 @@ struct LayoutEntry {
     uint32_t value;
 };
 
-#define SIZE(type, alias) {alias ".size", static_cast<uint32_t>(sizeof(type))}
-#define AT(type, alias, field) {alias "." #field, static_cast<uint32_t>(offsetof(type, field))}
+#define SIZE(type, alias) \
+    { alias ".size", static_cast<uint32_t>(sizeof(type)) }
+#define AT(type, alias, field) \
+    { alias "." #field, static_cast<uint32_t>(offsetof(type, field)) }
 
 constexpr LayoutEntry layout[] = {
     SIZE(kolvanelz_token_stats, "stats"),

@@ -38,24 +38,24 @@ static PyStructSequence_Field ref_fields[] = {
     {"at", "the even offset of the 32-bit big-endian value"},
     {"context", "\"absolute-long operand\", \"pointer table\" or \"bare value\""},
     {NULL, NULL}};
-static PyStructSequence_Desc ref_desc = {"kolvanelz.Ref", "A place of the ROM that holds a block's offset.",
-                                         ref_fields, 2};
+static PyStructSequence_Desc ref_desc = {"kolvanelz.Ref", "A place of the ROM that holds a block's offset.", ref_fields,
+                                         2};
 
 static PyTypeObject free_range_type;
 static PyStructSequence_Field free_range_fields[] = {{"start", "the range's first byte"},
-                                                    {"end", "the range's last byte"},
-                                                    {"length", "end - start + 1"},
-                                                    {"byte", "the byte it is made of (0x00 or 0xFF)"},
-                                                    {NULL, NULL}};
+                                                     {"end", "the range's last byte"},
+                                                     {"length", "end - start + 1"},
+                                                     {"byte", "the byte it is made of (0x00 or 0xFF)"},
+                                                     {NULL, NULL}};
 static PyStructSequence_Desc free_range_desc = {"kolvanelz.FreeRange", "A run of one repeated byte: free space.",
                                                 free_range_fields, 4};
 
 static PyTypeObject header_type;
 static PyStructSequence_Field header_fields[] = {{"stored_checksum", "the checksum at 0x18E"},
-                                                {"computed_checksum", "the sum of the words from 0x200"},
-                                                {"rom_start", "the ROM start address at 0x1A0"},
-                                                {"rom_end", "the ROM end address at 0x1A4 (of its last byte)"},
-                                                {NULL, NULL}};
+                                                 {"computed_checksum", "the sum of the words from 0x200"},
+                                                 {"rom_start", "the ROM start address at 0x1A0"},
+                                                 {"rom_end", "the ROM end address at 0x1A4 (of its last byte)"},
+                                                 {NULL, NULL}};
 static PyStructSequence_Desc header_desc = {"kolvanelz.MegaDriveHeader", "The Mega Drive header's fields.",
                                             header_fields, 4};
 
@@ -74,18 +74,18 @@ static PyStructSequence_Desc placed_desc = {"kolvanelz.Placed", "What became of 
 
 static PyTypeObject pointer_change_type;
 static PyStructSequence_Field pointer_change_fields[] = {{"at", "the pointer's offset"},
-                                                        {"old_value", "the old block's offset it held"},
-                                                        {"new_value", "the moved block's offset it holds now"},
-                                                        {NULL, NULL}};
+                                                         {"old_value", "the old block's offset it held"},
+                                                         {"new_value", "the moved block's offset it holds now"},
+                                                         {NULL, NULL}};
 static PyStructSequence_Desc pointer_change_desc = {"kolvanelz.PointerChange", "A pointer rewritten to a moved block.",
                                                     pointer_change_fields, 3};
 
 static PyTypeObject refusal_type;
 static PyStructSequence_Field refusal_fields[] = {{"index", "the edit's index"},
-                                                 {"offset", "the edit's offset"},
-                                                 {"code", "a negative ROM_ERROR_ constant"},
-                                                 {"message", "the library's text"},
-                                                 {NULL, NULL}};
+                                                  {"offset", "the edit's offset"},
+                                                  {"code", "a negative ROM_ERROR_ constant"},
+                                                  {"message", "the library's text"},
+                                                  {NULL, NULL}};
 static PyStructSequence_Desc refusal_desc = {"kolvanelz.Refusal", "Why insert_blocks() refused one edit.",
                                              refusal_fields, 4};
 
@@ -147,16 +147,11 @@ static PyObject* py_block_at(PyObject* module, PyObject* args, PyObject* kwargs)
     Py_END_ALLOW_THREADS;
     PyBuffer_Release(&rom);
     if (status != KOLVANELZ_ROM_OK) return raise_rom_error(&error);
-    PyObject* items[] = {PyLong_FromUnsignedLongLong(offset),
-                         method_text(stats.method),
-                         PyLong_FromLong(stats.packed_length),
-                         PyLong_FromLong(stats.unpacked_length),
-                         PyLong_FromLong(stats.produced_length),
-                         PyBool_FromLong(stats.stored),
-                         PyLong_FromLong(stats.literal_runs),
-                         PyLong_FromLong(stats.literal_bytes),
-                         PyLong_FromLong(stats.matches),
-                         PyLong_FromLong(stats.longest_match),
+    PyObject* items[] = {PyLong_FromUnsignedLongLong(offset),     method_text(stats.method),
+                         PyLong_FromLong(stats.packed_length),    PyLong_FromLong(stats.unpacked_length),
+                         PyLong_FromLong(stats.produced_length),  PyBool_FromLong(stats.stored),
+                         PyLong_FromLong(stats.literal_runs),     PyLong_FromLong(stats.literal_bytes),
+                         PyLong_FromLong(stats.matches),          PyLong_FromLong(stats.longest_match),
                          PyLong_FromLong(stats.farthest_distance)};
     return new_record(&block_info_type, items, 11);
 }
@@ -168,8 +163,7 @@ static PyObject* py_free_ranges(PyObject* module, PyObject* args, PyObject* kwar
     static char* keywords[] = {"rom", "min_size", NULL};
     Py_buffer rom;
     uint64_t min_size = KOLVANELZ_ROM_DEFAULT_FREE_MIN_SIZE;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|O&:free_ranges", keywords, &rom, uint64_argument,
-                                     &min_size)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|O&:free_ranges", keywords, &rom, uint64_argument, &min_size)) {
         return NULL;
     }
     PyObject* result = NULL;
@@ -312,8 +306,8 @@ static PyObject* py_fix_mega_drive_header(PyObject* module, PyObject* args, PyOb
     PyObject* result = PyBytes_FromStringAndSize(rom.buf, rom.len);
     PyBuffer_Release(&rom);
     if (result == NULL) return NULL;
-    const uint32_t flags = (checksum ? KOLVANELZ_ROM_MEGA_DRIVE_SET_CHECKSUM : 0u) |
-                           (rom_end ? KOLVANELZ_ROM_MEGA_DRIVE_SET_ROM_END : 0u);
+    const uint32_t flags =
+        (checksum ? KOLVANELZ_ROM_MEGA_DRIVE_SET_CHECKSUM : 0u) | (rom_end ? KOLVANELZ_ROM_MEGA_DRIVE_SET_ROM_END : 0u);
     kolvanelz_rom_error error;
     int32_t status;
     uint8_t* copy = (uint8_t*)PyBytes_AS_STRING(result);
@@ -427,9 +421,8 @@ static int edit_list_from_objects(edit_list* list, PyObject* edits) {
     int result = 0;
     for (Py_ssize_t i = 0; result == 0 && i < count; ++i) {
         PyObject* edit = PySequence_Fast_GET_ITEM(items, i);
-        PyObject* fields[] = {edit_field(edit, "offset"),   edit_field(edit, "data"),
-                              edit_field(edit, "space"),    edit_field(edit, "pointers"),
-                              edit_field(edit, "trust_offset"), edit_field(edit, "name"),
+        PyObject* fields[] = {edit_field(edit, "offset"),   edit_field(edit, "data"),         edit_field(edit, "space"),
+                              edit_field(edit, "pointers"), edit_field(edit, "trust_offset"), edit_field(edit, "name"),
                               edit_field(edit, "typed")};
         uint64_t offset = 0;
         int trust = 0;
@@ -509,16 +502,21 @@ typedef struct put_arguments {
     uint32_t threads;
 } put_arguments;
 
-static PyObject* notes_of(const kolvanelz_rom_put_result* put) {
+/* The command line's note for a block that comes out stored, in the
+ * binding's words for its option. */
+static PyObject* notes_of(const kolvanelz_rom_put_result* put, const edit_list* list) {
     PyObject* notes = PyList_New(0);
     for (uint64_t i = 0; notes != NULL && i < put->block_count; ++i) {
         const kolvanelz_rom_placed* placed = &put->blocks[i];
         if (placed->method != KOLVANELZ_METHOD_STORED) continue;
         char offset[24];
         snprintf(offset, sizeof offset, "0x%llX", (unsigned long long)placed->offset);
+        const char* name =
+            (Py_ssize_t)i < list->count && list->edits[i].name != NULL ? list->edits[i].name : "the data";
         PyObject* note = PyUnicode_FromFormat(
-            "the block at %s is stored (method \"3\"), so the scan will not list it: give its offset to edit it again",
-            offset);
+            "offset %s: %s: comes out as a stored block (method '3'), which scan does not list; give "
+            "trust_offset=True to reach it again",
+            offset, name);
         if (note == NULL || PyList_Append(notes, note) < 0) Py_CLEAR(notes);
         Py_XDECREF(note);
     }
@@ -614,8 +612,8 @@ static PyObject* put_blocks(Py_buffer* rom, const edit_list* list, const put_arg
     kolvanelz_rom_error error;
     int32_t status;
     Py_BEGIN_ALLOW_THREADS;
-    status = kolvanelz_rom_put_blocks(rom->buf, (uint64_t)rom->len, list->edits, (uint64_t)list->count, &options,
-                                      &put, &error);
+    status = kolvanelz_rom_put_blocks(rom->buf, (uint64_t)rom->len, list->edits, (uint64_t)list->count, &options, &put,
+                                      &error);
     Py_END_ALLOW_THREADS;
     PyMem_Free(ranges);
     PyObject* result = NULL;
@@ -632,7 +630,7 @@ static PyObject* put_blocks(Py_buffer* rom, const edit_list* list, const put_arg
                              PyBool_FromLong(put.past_mapped_size),
                              header_or_none(&put, &put.header_before),
                              header_or_none(&put, &put.header_after),
-                             notes_of(&put)};
+                             notes_of(&put, list)};
         result = new_record(&insert_result_type, items, 11);
     }
     kolvanelz_rom_put_result_free(&put);
@@ -641,9 +639,9 @@ static PyObject* put_blocks(Py_buffer* rom, const edit_list* list, const put_arg
 
 static PyObject* py_insert(PyObject* module, PyObject* args, PyObject* kwargs) {
     (void)module;
-    static char* keywords[] = {"rom",      "offset",  "data",     "space",   "optimal", "fill",
-                               "trust_offset", "fix_checksum", "relocate", "free", "append", "pointers",
-                               "typed",    "threads", NULL};
+    static char* keywords[] = {"rom",    "offset",       "data",         "space",    "optimal",
+                               "fill",   "trust_offset", "fix_checksum", "relocate", "free",
+                               "append", "pointers",     "typed",        "threads",  NULL};
     PyObject* rom_object;
     uint64_t offset;
     PyObject* data;
@@ -652,11 +650,10 @@ static PyObject* py_insert(PyObject* module, PyObject* args, PyObject* kwargs) {
     PyObject* typed = Py_None;
     int trust_offset = 0;
     put_arguments arguments = {.fix_checksum = 1, .free = Py_None, .threads = 1};
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO&O|$OpO&pppOpOOO&:insert", keywords, &rom_object,
-                                     uint64_argument, &offset, &data, &space, &arguments.optimal, byte_argument,
-                                     &arguments.fill, &trust_offset, &arguments.fix_checksum, &arguments.relocate,
-                                     &arguments.free, &arguments.append, &pointers, &typed, uint32_argument,
-                                     &arguments.threads)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO&O|$OpO&pppOpOOO&:insert", keywords, &rom_object, uint64_argument,
+                                     &offset, &data, &space, &arguments.optimal, byte_argument, &arguments.fill,
+                                     &trust_offset, &arguments.fix_checksum, &arguments.relocate, &arguments.free,
+                                     &arguments.append, &pointers, &typed, uint32_argument, &arguments.threads)) {
         return NULL;
     }
     Py_buffer rom;
@@ -687,8 +684,8 @@ static PyObject* py_insert(PyObject* module, PyObject* args, PyObject* kwargs) {
 
 static PyObject* py_insert_blocks(PyObject* module, PyObject* args, PyObject* kwargs) {
     (void)module;
-    static char* keywords[] = {"rom", "edits", "optimal", "fill", "fix_checksum", "relocate", "free", "append",
-                               "threads", NULL};
+    static char* keywords[] = {"rom",      "edits", "optimal", "fill",    "fix_checksum",
+                               "relocate", "free",  "append",  "threads", NULL};
     PyObject* rom_object;
     PyObject* edits;
     put_arguments arguments = {.fix_checksum = 1, .free = Py_None, .threads = 1};
@@ -713,7 +710,7 @@ static PyObject* py_insert_blocks(PyObject* module, PyObject* args, PyObject* kw
 /* ---- The part's functions ------------------------------------------------- */
 
 #define FUNCTION(name, c_function, doc) \
-    {name, (PyCFunction)(void (*)(void))c_function, METH_VARARGS | METH_KEYWORDS, doc}
+    { name, (PyCFunction)(void (*)(void))c_function, METH_VARARGS | METH_KEYWORDS, doc }
 
 static PyMethodDef editing_methods[] = {
     FUNCTION("block_at", py_block_at,

@@ -17,8 +17,8 @@ static PyStructSequence_Field tile_sheet_fields[] = {
     {"width", "in pixels"},
     {"height", "in pixels"},
     {NULL, NULL}};
-static PyStructSequence_Desc tile_sheet_desc = {"kolvanelz.TileSheet", "Tiles laid out as an image.",
-                                                tile_sheet_fields, 3};
+static PyStructSequence_Desc tile_sheet_desc = {"kolvanelz.TileSheet", "Tiles laid out as an image.", tile_sheet_fields,
+                                                3};
 
 /* The sprite layout: None (1x1, the plain one) or a (width, height) pair. */
 static int sprite_argument(PyObject* sprite, uint32_t* width, uint32_t* height) {
@@ -160,13 +160,15 @@ static PyObject* render(PyObject* args, PyObject* kwargs, int rgba) {
     PyObject* sprite = Py_None;
     PyObject* palette = Py_None;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, rgba ? "y*|O&$OO:render_tiles_rgba" : "y*|O&$O:render_tiles",
-                                     rgba ? keywords : keywords_without_palette, &data, uint32_argument, &width_tiles, &sprite, &palette)) {
+                                     rgba ? keywords : keywords_without_palette, &data, uint32_argument, &width_tiles,
+                                     &sprite, &palette)) {
         return NULL;
     }
     uint32_t sprite_width;
     uint32_t sprite_height;
     uint8_t colours[KOLVANELZ_ROM_PALETTE_RGBA_SIZE];
-    if (sprite_argument(sprite, &sprite_width, &sprite_height) < 0 || (rgba && palette_argument(palette, colours) < 0)) {
+    if (sprite_argument(sprite, &sprite_width, &sprite_height) < 0 ||
+        (rgba && palette_argument(palette, colours) < 0)) {
         PyBuffer_Release(&data);
         return NULL;
     }
@@ -178,8 +180,8 @@ static PyObject* render(PyObject* args, PyObject* kwargs, int rgba) {
     Py_BEGIN_ALLOW_THREADS;
     status = rgba ? kolvanelz_rom_render_tiles_rgba(data.buf, (uint64_t)data.len, width_tiles, sprite_width,
                                                     sprite_height, colours, &pixels, &width, &height, NULL, &error)
-                  : kolvanelz_rom_render_tiles(data.buf, (uint64_t)data.len, width_tiles, sprite_width,
-                                               sprite_height, &pixels, &width, &height, NULL, &error);
+                  : kolvanelz_rom_render_tiles(data.buf, (uint64_t)data.len, width_tiles, sprite_width, sprite_height,
+                                               &pixels, &width, &height, NULL, &error);
     Py_END_ALLOW_THREADS;
     PyBuffer_Release(&data);
     if (status != KOLVANELZ_ROM_OK) return raise_rom_error(&error);
@@ -212,8 +214,8 @@ static PyObject* py_tiles_from_indices(PyObject* module, PyObject* args, PyObjec
     uint32_t width;
     uint32_t height;
     PyObject* sprite = Py_None;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*O&O&|$O:tiles_from_indices", keywords, &indices,
-                                     uint32_argument, &width, uint32_argument, &height, &sprite)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*O&O&|$O:tiles_from_indices", keywords, &indices, uint32_argument,
+                                     &width, uint32_argument, &height, &sprite)) {
         return NULL;
     }
     uint32_t sprite_width;
@@ -241,9 +243,8 @@ static PyObject* py_indices_from_rgb(PyObject* module, PyObject* args, PyObject*
     uint32_t height;
     uint32_t channels = 4;
     PyObject* palette = Py_None;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*O&O&|$O&O:indices_from_rgb", keywords, &pixels,
-                                     uint32_argument, &width, uint32_argument, &height, uint32_argument, &channels,
-                                     &palette)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*O&O&|$O&O:indices_from_rgb", keywords, &pixels, uint32_argument,
+                                     &width, uint32_argument, &height, uint32_argument, &channels, &palette)) {
         return NULL;
     }
     uint8_t colours[KOLVANELZ_ROM_PALETTE_RGBA_SIZE];
@@ -264,7 +265,7 @@ static PyObject* py_indices_from_rgb(PyObject* module, PyObject* args, PyObject*
 }
 
 #define FUNCTION(name, c_function, doc) \
-    {name, (PyCFunction)(void (*)(void))c_function, METH_VARARGS | METH_KEYWORDS, doc}
+    { name, (PyCFunction)(void (*)(void))c_function, METH_VARARGS | METH_KEYWORDS, doc }
 
 static PyMethodDef tile_methods[] = {
     FUNCTION("palette_from_words", py_palette_from_words,

@@ -17,9 +17,11 @@ MAX_UNPACKED_SIZE: Final[int]
 SCAN_DEFAULT_MIN_SIZE: Final[int]
 
 class Error(ValueError):
-    """A library error: .code is one of the ERROR_ constants, the message its text."""
+    """A library error: .code is one of the ERROR_ constants (ROM_ERROR_ for the ROM functions), the message its text."""
 
     code: int
+    # The edits insert_blocks() refused (empty for every other error).
+    refusals: Sequence[Refusal]
 
 class Block(NamedTuple):
     """A packed block that scan() found."""
@@ -62,6 +64,14 @@ ROM_ERROR_NO_POINTER: Final[int]
 ROM_ERROR_BAD_FREE_RANGE: Final[int]
 ROM_ERROR_TOO_LARGE: Final[int]
 ROM_ERROR_PACK: Final[int]
+ROM_ERROR_PATCH_FORMAT: Final[int]
+ROM_ERROR_PATCH_MALFORMED: Final[int]
+ROM_ERROR_PATCH_IPS_LIMIT: Final[int]
+ROM_ERROR_PATCH_SOURCE_CRC: Final[int]
+ROM_ERROR_PATCH_SOURCE_SIZE: Final[int]
+ROM_ERROR_PATCH_TARGET_CRC: Final[int]
+ROM_ERROR_PATCH_DAMAGED: Final[int]
+ROM_ERROR_PATCH_TOO_LARGE: Final[int]
 ROM_ERROR_TILE_LAYOUT: Final[int]
 ROM_ERROR_TILE_IMAGE_SIZE: Final[int]
 ROM_ERROR_TILE_INDEX: Final[int]
@@ -233,6 +243,15 @@ def insert_blocks(
     threads: int = 1,
 ) -> InsertResult:
     """Every edit put back into a copy of rom at once, all or none."""
+
+def make_patch(original: Buffer, edited: Buffer, format: Literal["bps", "ips"] = "bps") -> bytes:
+    """The patch that turns original into edited, in BPS or IPS."""
+
+def patch_format(patch: Buffer) -> Literal["ips", "bps"] | None:
+    """The patch's format by its first bytes, or None for neither."""
+
+def apply_patch(rom: Buffer, patch: Buffer, *, ignore_crc: bool = False) -> bytes:
+    """rom with the IPS or BPS patch applied; a BPS patch for another ROM is refused unless ignore_crc."""
 
 def palette_from_words(data: Buffer, offset: int = 0) -> list[Colour]:
     """The 16 colours of the console's 32 bytes of colour words at offset."""

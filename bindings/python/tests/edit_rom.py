@@ -102,6 +102,18 @@ def make_rom():
     return Rom(bytes(rom), blocks, sentinel_at)
 
 
+def text_only_optimal_fits(space, length=1000):
+    """A text whose exact block is longer than space but whose smallest
+    block fits it."""
+    for salt in range(100, 1000):
+        data = text(length, salt=salt)
+        if kolvanelz.compressed_size(kolvanelz.compress(data)) > space >= kolvanelz.compressed_size(
+            kolvanelz.compress_optimal(data)
+        ):
+            return data
+    raise AssertionError(f"no text of {length} bytes needs the optimal packer to fit {space} bytes")
+
+
 def changed_ranges(before, after):
     """The (start, end) runs of bytes that differ, end the last one; bytes
     past the shorter one's end count as changed."""
