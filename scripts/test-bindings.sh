@@ -8,8 +8,9 @@
 #     library's bytes to compare with, then npm pack and the tarball installed
 #     into an empty project, imported from there and its declarations checked
 #     by tsc;
-#   - the example page, driven in headless Chromium, with a screenshot
-#     (build/bindings/page.png).
+#   - the editor page (web/), driven in headless Chromium, its downloads
+#     compared with what the scriptable tool makes from the same steps, with
+#     screenshots of its main views (build/bindings/editor-*.png).
 # Needs the native build of the `ci` preset (KOLVANELZ_NATIVE_BUILD=build/<name>
 # names another), which scripts/test.sh makes first.
 set -euo pipefail
@@ -49,8 +50,6 @@ mkdir "$work/consumer"
   tsc --noEmit --strict --module nodenext --moduleResolution nodenext --target es2022 consumer_types.mts &&
   echo "its TypeScript declarations: ok")
 
-if [[ -f examples/web/test/page.test.mjs ]]; then
-  echo "== Example page"
-  mkdir -p build/bindings  # the screenshot stays there to be looked at
-  KOLVANELZ_SCREENSHOT=${KOLVANELZ_SCREENSHOT:-$repo/build/bindings/page.png} node --test examples/web/test/page.test.mjs
-fi
+echo "== Editor page"
+mkdir -p build/bindings  # the screenshots stay there to be looked at
+KOLVANELZ_SCREENSHOT_DIR=${KOLVANELZ_SCREENSHOT_DIR:-$repo/build/bindings} node --test web/test/editor.test.mjs

@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { applyPatch, compress, refs, scan } from '../../bindings/js/index.js';
+import { applyPatch, compress, compressedSize, compressOptimal, refs, scan } from '../../bindings/js/index.js';
 import { text } from '../../bindings/js/test/inputs.js';
 import { serve } from '../serve.mjs';
 import { launch } from './chromium.mjs';
@@ -131,6 +131,18 @@ function refusal(args) {
   return done.stderr.trim().split('\n').map((line) => line.replace(/^kolvanelz: /, ''));
 }
 
+const fontPacked = () => compressedSize(made.rom, FONT_OFFSET);
+
+/** A glyph tile whose wiping makes the font one the exact packer's block no longer holds, but --optimal's does. */
+function glyphToWipe() {
+  for (let t = 1; t < 37; ++t) {
+    const font = made.font.slice();
+    font.fill(0, 32 * t, 32 * t + 32);
+    if (compressedSize(compress(font)) > fontPacked() && compressedSize(compressOptimal(font)) <= fontPacked()) return t;
+  }
+  throw new Error('no glyph of the font makes the exact packer\'s block grow when wiped');
+}
+
 const hex = (value) => value.toString(16).toUpperCase();
 const rowSelector = (offset) => `#blocks tbody tr[data-offset="${hex(offset)}"]`;
 
@@ -206,7 +218,7 @@ test('each row shows its first tiles in the grey ramp; the filters pick rows', {
 test('the tile view shows the block in the grey ramp, in the ROM\'s palette, wider, zoomed and as sprites',
   { timeout: 60000 }, async () => {
     await page.evaluate(`document.querySelector('${rowSelector(FONT_OFFSET)}').click()`);
-    assert.match(await statusOf('block-status'), /^game\.bin: offset 0x10000: method 1, 476 bytes packed, 1536 unpacked, exact yes/);
+    assert.match(await statusOf('block-status'), new RegExp(`^game\\.bin: offset 0x10000: method 1, ${fontPacked()} bytes packed, 1536 unpacked, exact yes`));
     assertSameSheet(await canvasPixels('#tile-canvas'), expectedSheet(fontTiles(), 16, greyColours()), 'grey');
 
     await setValue('palette-offset', '7F00', 'change');
@@ -240,7 +252,7 @@ test('the tile view shows the block in the grey ramp, in the ROM\'s palette, wid
 test('the offset box checks an offset as the command line does and says the same', { timeout: 60000 }, async () => {
   const cases = [
     // typed, trust offset, the page's text (null: the command line's refusal of `info`)
-    [hex(FONT_OFFSET), false, /^game\.bin: offset 0x10000: method 1, 476 bytes packed/],
+    [hex(FONT_OFFSET), false, new RegExp(`^game\\.bin: offset 0x10000: method 1, ${fontPacked()} bytes packed`)],
     ['0x10001', false, null],
     ['$12001', false, null],
     ['65536', false, null], // decimal: the hint names 0x10000
@@ -293,9 +305,10 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     await page.evaluate("document.getElementById('download-bytes').click()");
     assert.deepEqual(await downloaded('game.10000.bin'), made.font);
 
-    // 1: glyph "A" (tile 11, at x 88) wiped: one byte too long for the exact packer; --optimal's block fits.
+    // 1: a glyph wiped, which the exact packer's block no longer holds; --optimal's does.
+    const wiped = glyphToWipe();
     writeFileSync(join(work, 'small.png'), editedSheet(png, (set) => {
-      for (let y = 0; y < 8; ++y) for (let x = 88; x < 96; ++x) set(x, y, 0);
+      for (let y = 0; y < 8; ++y) for (let x = 8 * wiped; x < 8 * wiped + 8; ++x) set(x, y, 0);
     }));
     await page.setFiles('#import-file', [join(work, 'small.png')]);
     await page.waitFor("!document.getElementById('edit-panel').hidden");
@@ -309,7 +322,7 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
 
     await page.evaluate("document.getElementById('edit-optimal').click()");
     assert.match(await putBack(), new RegExp("^game\\.bin: offset 0x10000: small\\.png: the exact packer's block does not " +
-      "fit the 476 bytes; --optimal's block of \\d+ bytes is used\n.*Mega Drive checksum at 0x18E updated: " +
+      `fit the ${fontPacked()} bytes; --optimal's block of \\d+ bytes is used\n.*Mega Drive checksum at 0x18E updated: ` +
       '0x[0-9A-F]{4} -> 0x[0-9A-F]{4}\n1 of 1 blocks changed$'));
     await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
     run(['insert', 'game.bin', hex(FONT_OFFSET), 'small.bin', '-o', 'step1.bin', '--optimal']);
