@@ -1,8 +1,9 @@
 // byte-views.js - the hex and text views of a block's unpacked bytes. Hex:
 // 16 bytes a line, the offset within the block, the bytes, and their
-// printable ASCII. Text: the bytes as Latin-1 with line ends kept and every
-// other control byte shown as a middle dot, so script text reads as text
-// and the rest shows where it is not.
+// printable ASCII. Text: the bytes as Latin-1, line feeds and tabs kept,
+// carriage returns dropped (CR LF is one line end) and every other control
+// byte shown as a middle dot, so script text reads as text and the rest
+// shows where it is not.
 
 /** Lines shown before the view offers the rest. */
 export const HEX_LINE_LIMIT = 1024;

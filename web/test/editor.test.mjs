@@ -413,6 +413,17 @@ test('a picked file packs to a download', { timeout: 60000 }, async () => {
   assert.match(await statusOf('pack-status'), /5000 bytes packed into/);
 });
 
+test('a ROM dropped on the page opens as a picked one does', { timeout: 60000 }, async () => {
+  writeFileSync(join(work, 'dropped.bin'), syntheticRom(0x80000).rom);
+  const data = { items: [], files: [join(work, 'dropped.bin')], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await page.send('Input.dispatchDragEvent', { type, x: 400, y: 300, data });
+  }
+  await page.waitFor("/blocks in dropped\\.bin/.test(document.getElementById('rom-status').textContent)");
+  assert.match(await statusOf('rom-status'), /^3 blocks in dropped\.bin \(524288 bytes\), 2 of them exact/);
+  assert.equal(await page.evaluate("document.getElementById('download-rom').disabled"), true, 'a new ROM has no edits');
+});
+
 test('nothing leaves the page: it only fetched its own files', async () => {
   const origin = `http://127.0.0.1:${server.address().port}/`;
   const foreign = requests.filter((r) => !(r.method === 'GET' && r.url.startsWith(origin)) && !r.url.startsWith('blob:')
