@@ -3,7 +3,8 @@
 // offset" a stored block), shown as tiles (zoom, tiles per row, sprite
 // layout, the page's palette), as hex and as text; its bytes and its sheet
 // offered as downloads, and an edited file imported for the edit panel.
-import { blockAt, compress, decompress } from '../bindings/js/index.js';
+import { blockAt, decompress } from '../bindings/js/index.js';
+import { isExact } from './lib/exactness.js';
 import { hexDump, textView } from './lib/byte-views.js';
 import { download, readBytes, renamed, withExtension } from './lib/files.js';
 import { show, showError } from './lib/messages.js';
@@ -12,12 +13,6 @@ import { bytesOfFile, parseSprite } from './lib/sheet-import.js';
 import { drawSheet, sheetPng } from './lib/tile-canvas.js';
 
 const $ = (id) => document.getElementById(id);
-
-// Whether compress() of the bytes gives the block's own bytes (pad byte not compared).
-function isExact(rom, offset, packed, data) {
-  const again = compress(data);
-  return again.length >= packed && again.subarray(0, packed).every((byte, i) => byte === rom[offset + i]);
-}
 
 export class BlockView {
   constructor(app) {

@@ -6,23 +6,16 @@
 // The scan runs in two steps so that it can show progress: the library's
 // scan without exact checks (it still checks the blocks that overlap, which
 // it needs to choose between them, so the set of blocks is the same), then
-// each block not yet checked is unpacked and packed again here, as the
-// library defines `exact`: compress() of the unpacked bytes gives the
-// block's own bytes (the pad byte not compared). Each block's first bytes
+// each block not yet checked is unpacked and packed again here
+// (lib/exactness.js). Each block's first bytes
 // come back with it for the table's thumbnails.
 import {
-  compress, decompress, freeRanges, insertBlocks, KolvanelzError, makePatch, refs, scan,
+  decompress, freeRanges, insertBlocks, KolvanelzError, makePatch, refs, scan,
 } from '../bindings/js/index.js';
+import { isExact } from './lib/exactness.js';
 
 /** The unpacked bytes each table row's thumbnail shows: 32 tiles. */
 const HEAD_BYTES = 1024;
-
-function isExact(rom, block, unpacked) {
-  const again = compress(unpacked);
-  if (again.length < block.packed) return false;
-  for (let i = 0; i < block.packed; ++i) if (again[i] !== rom[block.offset + i]) return false;
-  return true;
-}
 
 function scanWithProgress(rom, progress) {
   progress({ phase: 'scan', done: 0, total: rom.length });
@@ -31,7 +24,7 @@ function scanWithProgress(rom, progress) {
   let lastReport = 0;
   for (const [i, block] of blocks.entries()) {
     const unpacked = decompress(rom, block.offset).subarray(0, block.unpacked);
-    if (block.exact === null) block.exact = isExact(rom, block, unpacked);
+    if (block.exact === null) block.exact = isExact(rom, block.offset, block.packed, unpacked);
     heads.push(unpacked.slice(0, HEAD_BYTES));
     const now = performance.now();
     if (now - lastReport > 50) {

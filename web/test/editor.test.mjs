@@ -382,6 +382,33 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     }
   });
 
+test('a sheet saved by the page comes back as the block\'s own bytes, padding left out', { timeout: 60000 },
+  async () => {
+    // The script: 3000 bytes, no whole number of tiles, and no whole rows of them.
+    await page.evaluate(`document.querySelector('${rowSelector(TEXT_OFFSET)}').click()`);
+    const cases = [
+      // sprite layout of the download, the PNG's text chunks kept, the note the import makes
+      ['1x1', true, null],
+      ['2x2', true, /the sheet was made in the sprite layout 2x2; it is read so \(the view shows 1x1\)/],
+      ['1x1', false, /the PNG has the size of the block's sheet: its 3000 bytes are taken, the 72 bytes of blank tiles/],
+    ];
+    for (const [sprite, chunks, note] of cases) {
+      await setValue('tile-sprite', sprite);
+      await page.evaluate("document.getElementById('download-png').click()");
+      const png = await downloaded('game.14000.png');
+      const image = readPng(png);
+      const name = `script-${sprite}-${chunks}.png`;
+      writeFileSync(join(work, name), chunks ? png : writePng(image.width, image.height, image.rgba));
+      await setValue('tile-sprite', '1x1');
+      await page.setFiles('#import-file', [join(work, name)]);
+      await page.waitFor(`document.getElementById('edit-summary').textContent.startsWith('${name}: ')`);
+      assert.match(await statusOf('edit-summary'), /: 3000 bytes for the block at 0x14000 .*; the same bytes as it\.$/, name);
+      const notes = await statusOf('edit-notes');
+      if (note) assert.match(notes, note, name);
+      else assert.equal(notes, '', name);
+    }
+  });
+
 test('errors of an import are told on the page in the command line\'s words', { ...needsTool, timeout: 60000 },
   async () => {
     const red = new Uint8Array(16 * 8 * 4).fill(255);
