@@ -52,6 +52,7 @@ export class EditPanel {
   show({ block, data, name, notes }) {
     this.edit = { block, data, name };
     $('edit-put').disabled = false;
+    $('edit-options').hidden = false;
     const changed = differing(block.data, data);
     $('edit-summary').textContent = `${name}: ${data.length} bytes for the block at ${offsetText(block.offset)} ` +
       `(now ${block.unpacked} bytes, ${block.packed} packed); ` +
@@ -132,6 +133,8 @@ export class EditPanel {
     for (const note of notes) this.note(note);
     // Done: the notes stay until another block is opened; a second put needs a new import.
     this.edit = null;
+    $('edit-options').hidden = true;
+    $('edit-summary').textContent = `${name} is in the edited ROM:`;
     await this.app.edited(result, placedOffset(result));
   }
 
@@ -141,7 +144,9 @@ export class EditPanel {
     const [placed] = result.blocks;
     const at = `${romName}: offset ${offsetText(placed.oldOffset)}: ${this.edit.name}`;
     if (placed.optimal) {
-      notes.push(`${at}: the exact packer's block does not fit the ${placed.space} bytes; --optimal's block of ` +
+      // A moved block's space is its new one; what it did not fit is the old.
+      const space = placed.moved ? this.edit.block.packed : placed.space;
+      notes.push(`${at}: the exact packer's block does not fit the ${space} bytes; --optimal's block of ` +
         `${placed.packed} bytes is used`);
     }
     if (placed.method === '3') {
