@@ -363,7 +363,8 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     await page.evaluate("document.getElementById('edit-panel').scrollIntoView()");
     await screenshot('editor-edit.png');
     const notes = await putBack();
-    assert.match(notes, /moved to 0x30000/);
+    assert.match(notes, new RegExp(`grown\\.png: the exact packer's block does not fit the ${compressedSize(step1, FONT_OFFSET)} ` +
+      "bytes; --optimal's block of \\d+ bytes is used\n.*grown\\.png: moved to 0x30000 \\(\\d+ bytes\\)"));
     assert.match(notes, /pointer at 0x202 rewritten: 0x10000 -> 0x30000/);
     await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
     assert.match(await statusOf('block-status'), /^game\.bin: offset 0x30000: method/);
