@@ -23,13 +23,16 @@ export class BlockView {
       event.preventDefault();
       this.openTyped($('offset-input').value.trim(), $('trust-offset').checked);
     });
-    for (const id of ['tile-zoom', 'tile-width', 'tile-sprite']) $(id).addEventListener('input', () => this.drawTiles());
+    for (const id of ['tile-zoom', 'tile-width', 'tile-sprite']) {
+      $(id).addEventListener('input', () => this.drawTiles());
+    }
     for (const tab of document.querySelectorAll('.tabs button')) {
       tab.addEventListener('click', () => this.showView(tab.dataset.view));
     }
     $('hex-more').addEventListener('click', () => this.drawHex(Infinity));
     $('download-bytes').addEventListener('click', () => this.downloadBytes());
-    $('download-png').addEventListener('click', () => this.downloadPng().catch((error) => showError($('tile-status'), error)));
+    $('download-png').addEventListener('click',
+      () => this.downloadPng().catch((error) => showError($('tile-status'), error)));
     $('import-file').addEventListener('change', (event) => {
       const file = event.target.files[0];
       event.target.value = '';
@@ -185,7 +188,8 @@ export class BlockView {
       const { data, notes } = await bytesOfFile(bytes, {
         palette: this.app.palette, sprite: this.sprite(), blockLength: block.data.length,
       });
-      this.app.imported({ block, data, name: file.name, notes });
+      const layout = { width: this.tilesPerRow(), sprite: this.sprite(), zoom: Number($('tile-zoom').value) };
+      this.app.imported({ block, data, name: file.name, notes, layout });
     } catch (error) {
       showError(status, error, `${file.name}: `);
     }

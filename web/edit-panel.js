@@ -4,11 +4,13 @@
 // smallest one with "--optimal", and with "--relocate" a block that still
 // does not fit moves into the free space the user ticks (or past the ROM's
 // end) and the pointers the user ticks among the places that hold its
-// offset are rewritten; the Mega Drive checksum is kept right. What was done
-// is told in the command line's words; a refusal changes nothing.
+// offset are rewritten; the Mega Drive checksum is kept right. The imported
+// bytes are shown as tiles first, as the tile view would show them. What
+// was done is told in the command line's words; a refusal changes nothing.
 import { isMegaDrive } from '../bindings/js/index.js';
 import { errorText } from './lib/messages.js';
 import { hexDigits, offsetText } from './lib/offsets.js';
+import { drawSheet } from './lib/tile-canvas.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -49,7 +51,7 @@ export class EditPanel {
   }
 
   /** Offers `data` (from the file `name`) to be put where `block` is. */
-  show({ block, data, name, notes }) {
+  show({ block, data, name, notes, layout }) {
     this.edit = { block, data, name };
     $('edit-put').disabled = false;
     $('edit-options').hidden = false;
@@ -60,9 +62,22 @@ export class EditPanel {
     $('edit-checksum').parentElement.hidden = !isMegaDrive(this.app.rom);
     $('edit-notes').replaceChildren();
     for (const note of notes) this.note(`${name}: ${note}`, 'note');
+    this.preview(data, layout);
     $('edit-panel').hidden = false;
     this.listCandidates();
     $('edit-panel').scrollIntoView({ block: 'nearest' });
+  }
+
+  // The imported bytes as the tile view would show them.
+  preview(data, { width, sprite, zoom }) {
+    const canvas = $('edit-preview');
+    try {
+      const sheet = drawSheet(canvas, data, { width, sprite, palette: this.app.palette });
+      canvas.style.width = `${sheet.width * zoom}px`;
+      canvas.style.height = `${sheet.height * zoom}px`;
+    } catch (error) {
+      this.note(errorText(error), 'error');
+    }
   }
 
   note(text, kind = '') {
@@ -87,11 +102,13 @@ export class EditPanel {
       ]);
       if (this.edit?.block.offset !== offset) return;
       for (const range of free) {
-        checkItem($('free-list'), `${range.start}-${range.end}`,
-          `${offsetText(range.start)}-${offsetText(range.end)}  ${range.length} bytes of 0x${hexDigits(range.byte, 2)}`);
+        checkItem($('free-list'), `${range.start}-${range.end}`, `${offsetText(range.start)}-${offsetText(range.end)}` +
+          `  ${range.length} bytes of 0x${hexDigits(range.byte, 2)}`);
       }
       if (free.length === 0) $('free-list').textContent = 'none found';
-      for (const place of places) checkItem($('ref-list'), String(place.at), `${offsetText(place.at)}  ${place.context}`);
+      for (const place of places) {
+        checkItem($('ref-list'), String(place.at), `${offsetText(place.at)}  ${place.context}`);
+      }
       if (places.length === 0) $('ref-list').textContent = `no place holds ${offsetText(offset)}`;
     } catch (error) {
       this.note(errorText(error), 'error');

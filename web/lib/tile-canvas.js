@@ -28,8 +28,8 @@ export function sheetSize(length, { width, sprite }) {
 
 /** The canvas as PNG bytes, with the text chunks the command line writes. */
 export async function sheetPng(canvas, { tileBytes, sprite }) {
-  const blob = await new Promise((resolve, reject) => canvas.toBlob(
-    (made) => (made ? resolve(made) : reject(new Error('the browser could not make a PNG of the sheet'))), 'image/png'));
+  const blob = await new Promise((resolve, reject) => canvas.toBlob((made) => (made ? resolve(made)
+    : reject(new Error('the browser could not make a PNG of the sheet'))), 'image/png'));
   const png = new Uint8Array(await blob.arrayBuffer());
   return withTextChunks(png, [[TILE_BYTES_KEYWORD, String(tileBytes)], [SPRITE_KEYWORD, `${sprite[0]}x${sprite[1]}`]]);
 }

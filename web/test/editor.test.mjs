@@ -138,7 +138,8 @@ function glyphToWipe() {
   for (let t = 1; t < 37; ++t) {
     const font = made.font.slice();
     font.fill(0, 32 * t, 32 * t + 32);
-    if (compressedSize(compress(font)) > fontPacked() && compressedSize(compressOptimal(font)) <= fontPacked()) return t;
+    const [exact, smallest] = [compressedSize(compress(font)), compressedSize(compressOptimal(font))];
+    if (exact > fontPacked() && smallest <= fontPacked()) return t;
   }
   throw new Error('no glyph of the font makes the exact packer\'s block grow when wiped');
 }
@@ -168,27 +169,30 @@ async function openOffset(typed, trust = false) {
 
 // ---- the tests, in the order a user works ------------------------------------
 
-test('an opened ROM is scanned in the worker with progress, the page stays responsive', { timeout: 60000 }, async () => {
-  // Long tasks of the page's thread, and every text the status line shows.
-  await page.evaluate(`window.seen = { longest: 0, texts: [] };
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) seen.longest = Math.max(seen.longest, e.duration); })
-      .observe({ type: 'longtask' });
-    new MutationObserver(() => seen.texts.push(document.getElementById('rom-status').textContent))
-      .observe(document.getElementById('rom-status'), { childList: true, characterData: true, subtree: true });`);
-  await page.setFiles('#rom-file', [join(work, 'game.bin')]);
-  await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
-  const seen = await page.evaluate('seen');
-  const expected = scan(made.rom);
-  assert.ok(seen.texts.some((line) => /checked \d+ of 600 blocks/.test(line)), seen.texts.join('\n'));
-  assert.match(await statusOf('rom-status'), new RegExp(`^${expected.length} blocks in game.bin \\(${ROM_SIZE} bytes\\), ` +
-    `${expected.filter((b) => b.exact).length} of them exact`));
-  assert.ok(seen.longest < 250, `the page's thread was busy for ${seen.longest} ms at once`);
+test('an opened ROM is scanned in the worker with progress, the page stays responsive', { timeout: 60000 },
+  async () => {
+    // Long tasks of the page's thread, and every text the status line shows.
+    await page.evaluate(`window.seen = { longest: 0, texts: [] };
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) seen.longest = Math.max(seen.longest, entry.duration);
+      }).observe({ type: 'longtask' });
+      new MutationObserver(() => seen.texts.push(document.getElementById('rom-status').textContent))
+        .observe(document.getElementById('rom-status'), { childList: true, characterData: true, subtree: true });`);
+    await page.setFiles('#rom-file', [join(work, 'game.bin')]);
+    await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
+    const seen = await page.evaluate('seen');
+    const expected = scan(made.rom);
+    assert.ok(seen.texts.some((line) => /checked \d+ of 600 blocks/.test(line)), seen.texts.join('\n'));
+    assert.match(await statusOf('rom-status'), new RegExp(`^${expected.length} blocks in game.bin ` +
+      `\\(${ROM_SIZE} bytes\\), ${expected.filter((b) => b.exact).length} of them exact`));
+    // The scan with its exact checks takes longer than this on any machine; listing the rows does not.
+    assert.ok(seen.longest < 150, `the page's thread was busy for ${seen.longest} ms at once`);
 
-  const rows = await page.evaluate(`[...document.querySelectorAll('#blocks tbody tr')]
-    .map((row) => [...row.cells].slice(1).map((cell) => cell.textContent))`);
-  assert.deepEqual(rows, expected.map((b) => [`0x${hex(b.offset).padStart(4, '0')}`, b.method, String(b.packed),
-    String(b.unpacked), b.exact ? 'yes' : 'no']));
-});
+    const rows = await page.evaluate(`[...document.querySelectorAll('#blocks tbody tr')]
+      .map((row) => [...row.cells].slice(1).map((cell) => cell.textContent))`);
+    assert.deepEqual(rows, expected.map((b) => [`0x${hex(b.offset).padStart(4, '0')}`, b.method, String(b.packed),
+      String(b.unpacked), b.exact ? 'yes' : 'no']));
+  });
 
 test('each row shows its first tiles in the grey ramp; the filters pick rows', { timeout: 60000 }, async () => {
   for (const [offset, tiles] of [[FONT_OFFSET, fontTiles()], [PICTURE_OFFSET, pictureTiles()],
@@ -218,7 +222,8 @@ test('each row shows its first tiles in the grey ramp; the filters pick rows', {
 test('the tile view shows the block in the grey ramp, in the ROM\'s palette, wider, zoomed and as sprites',
   { timeout: 60000 }, async () => {
     await page.evaluate(`document.querySelector('${rowSelector(FONT_OFFSET)}').click()`);
-    assert.match(await statusOf('block-status'), new RegExp(`^game\\.bin: offset 0x10000: method 1, ${fontPacked()} bytes packed, 1536 unpacked, exact yes`));
+    assert.match(await statusOf('block-status'),
+      new RegExp(`^game\\.bin: offset 0x10000: method 1, ${fontPacked()} bytes packed, 1536 unpacked, exact yes`));
     assertSameSheet(await canvasPixels('#tile-canvas'), expectedSheet(fontTiles(), 16, greyColours()), 'grey');
 
     await setValue('palette-offset', '7F00', 'change');
@@ -260,7 +265,8 @@ test('the offset box checks an offset as the command line does and says the same
     ['', false, null],
     ['7FFFFFFF', false, null],
     [hex(STORED_OFFSET), false, null],
-    [hex(STORED_OFFSET), true, /^game\.bin: offset 0x16000: method 3, 68 bytes packed, 64 unpacked[^\n]*\nwarning: game\.bin: offset 0x16000: method byte 0x33 makes a stored block: this may not be a block$/],
+    [hex(STORED_OFFSET), true, new RegExp('^game\\.bin: offset 0x16000: method 3, 68 bytes packed, 64 unpacked.*\n' +
+      'warning: game\\.bin: offset 0x16000: method byte 0x33 makes a stored block: this may not be a block$')],
   ];
   for (const [typed, trust, expected] of cases) {
     const shown = await openOffset(typed, trust);
@@ -312,7 +318,8 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     }));
     await page.setFiles('#import-file', [join(work, 'small.png')]);
     await page.waitFor("!document.getElementById('edit-panel').hidden");
-    assert.match(await statusOf('edit-summary'), /^small\.png: 1536 bytes for the block at 0x10000 .*; \d+ bytes differ/);
+    assert.match(await statusOf('edit-summary'),
+      /^small\.png: 1536 bytes for the block at 0x10000 .*; \d+ bytes differ/);
     run(['tiles', '--import', 'small.png', '-o', 'small.bin', '--palette', `game.bin@${hex(PALETTE_OFFSET)}`]);
     const [refused, nothing] = (await putBack()).split('\n');
     assert.equal(nothing, 'nothing was changed');
@@ -321,8 +328,9 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     assert.match(refused, /--optimal's block of \d+ would fit/);
 
     await page.evaluate("document.getElementById('edit-optimal').click()");
-    assert.match(await putBack(), new RegExp("^game\\.bin: offset 0x10000: small\\.png: the exact packer's block does not " +
-      `fit the ${fontPacked()} bytes; --optimal's block of \\d+ bytes is used\n.*Mega Drive checksum at 0x18E updated: ` +
+    assert.match(await putBack(), new RegExp("^game\\.bin: offset 0x10000: small\\.png: the exact packer's block " +
+      `does not fit the ${fontPacked()} bytes; --optimal's block of \\d+ bytes is used\n` +
+      '.*Mega Drive checksum at 0x18E updated: ' +
       '0x[0-9A-F]{4} -> 0x[0-9A-F]{4}\n1 of 1 blocks changed$'));
     await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
     run(['insert', 'game.bin', hex(FONT_OFFSET), 'small.bin', '-o', 'step1.bin', '--optimal']);
@@ -353,17 +361,21 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     const [cli] = refusal(['insert', 'step1.bin', hex(FONT_OFFSET), 'grown.bin', '-o', 'never.bin', '--optimal']);
     assert.equal(pageRefusal.replace('grown.png', 'grown.bin'), cli.replace('step1.bin', 'game.bin'));
 
-    const listed = await page.evaluate("[...document.querySelectorAll('#ref-list label')].map((l) => l.textContent.trim())");
+    const listed = await page.evaluate(`[...document.querySelectorAll('#ref-list label')]
+      .map((label) => label.textContent.trim())`);
     assert.deepEqual(listed, places.map((place) => `0x${hex(place.at)}  ${place.context}`));
     await page.evaluate(`(() => {
       document.getElementById('edit-relocate').click();
       document.querySelector('#free-list input[value="${FREE_START}-${FREE_END}"]').click();
-      for (const at of [${CODE_POINTER_AT}, ${TABLE_AT}]) document.querySelector('#ref-list input[value="' + at + '"]').click();
+      for (const at of [${CODE_POINTER_AT}, ${TABLE_AT}]) {
+        document.querySelector('#ref-list input[value="' + at + '"]').click();
+      }
     })()`);
     await page.evaluate("document.getElementById('edit-panel').scrollIntoView()");
     await screenshot('editor-edit.png');
     const notes = await putBack();
-    assert.match(notes, new RegExp(`grown\\.png: the exact packer's block does not fit the ${compressedSize(step1, FONT_OFFSET)} ` +
+    const oldSpace = compressedSize(step1, FONT_OFFSET);
+    assert.match(notes, new RegExp(`grown\\.png: the exact packer's block does not fit the ${oldSpace} ` +
       "bytes; --optimal's block of \\d+ bytes is used\n.*grown\\.png: moved to 0x30000 \\(\\d+ bytes\\)"));
     assert.match(notes, /pointer at 0x202 rewritten: 0x10000 -> 0x30000/);
     await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
@@ -391,7 +403,8 @@ test('a sheet saved by the page comes back as the block\'s own bytes, padding le
       // sprite layout of the download, the PNG's text chunks kept, the note the import makes
       ['1x1', true, null],
       ['2x2', true, /the sheet was made in the sprite layout 2x2; it is read so \(the view shows 1x1\)/],
-      ['1x1', false, /the PNG has the size of the block's sheet: its 3000 bytes are taken, the 72 bytes of blank tiles/],
+      ['1x1', false,
+        /the PNG has the size of the block's sheet: its 3000 bytes are taken, the 72 bytes of blank tiles/],
     ];
     for (const [sprite, chunks, note] of cases) {
       await setValue('tile-sprite', sprite);
@@ -403,7 +416,8 @@ test('a sheet saved by the page comes back as the block\'s own bytes, padding le
       await setValue('tile-sprite', '1x1');
       await page.setFiles('#import-file', [join(work, name)]);
       await page.waitFor(`document.getElementById('edit-summary').textContent.startsWith('${name}: ')`);
-      assert.match(await statusOf('edit-summary'), /: 3000 bytes for the block at 0x14000 .*; the same bytes as it\.$/, name);
+      assert.match(await statusOf('edit-summary'),
+        /: 3000 bytes for the block at 0x14000 .*; the same bytes as it\.$/, name);
       const notes = await statusOf('edit-notes');
       if (note) assert.match(notes, note, name);
       else assert.equal(notes, '', name);
@@ -425,7 +439,8 @@ test('errors of an import are told on the page in the command line\'s words', { 
       if (name.endsWith('.png')) {
         await page.waitFor(`document.getElementById('block-status').textContent.startsWith('${name}: ')`);
         assert.equal(await page.evaluate("document.getElementById('block-status').className"), 'status error');
-        const [cli] = refusal(['tiles', '--import', name, '-o', 'never.bin', '--palette', `game.bin@${hex(PALETTE_OFFSET)}`]);
+        const [cli] = refusal(['tiles', '--import', name, '-o', 'never.bin',
+          '--palette', `game.bin@${hex(PALETTE_OFFSET)}`]);
         assert.equal(await statusOf('block-status'), cli, name);
       } else {
         await page.waitFor(`!document.getElementById('edit-panel').hidden &&

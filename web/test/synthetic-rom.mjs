@@ -57,14 +57,16 @@ export function fontTiles() {
   }
   while (tiles.length < 48) {
     const n = tiles.length;
-    tiles.push(Uint8Array.from({ length: 64 }, (_, i) => (i < 8 || i >= 56 || i % 8 === 0 || i % 8 === 7 ? n % 16 : 0)));
+    const frame = (i) => i < 8 || i >= 56 || i % 8 === 0 || i % 8 === 7;
+    tiles.push(Uint8Array.from({ length: 64 }, (_, i) => (frame(i) ? n % 16 : 0)));
   }
   return tiles;
 }
 
 /** 64 tiles whose pixels run through all 16 indices. */
 export function pictureTiles() {
-  return Array.from({ length: 64 }, (_, t) => Uint8Array.from({ length: 64 }, (_, i) => ((i % 8) + 2 * (i >> 3) + t) & 15));
+  return Array.from({ length: 64 },
+    (_, t) => Uint8Array.from({ length: 64 }, (_, i) => ((i % 8) + 2 * (i >> 3) + t) & 15));
 }
 
 /** Tile bytes of 8x8 index tiles: 4 bytes a row, the high nibble the left pixel. */
