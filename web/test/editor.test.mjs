@@ -361,6 +361,8 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     const [cli] = refusal(['insert', 'step1.bin', hex(FONT_OFFSET), 'grown.bin', '-o', 'never.bin', '--optimal']);
     assert.equal(pageRefusal.replace('grown.png', 'grown.bin'), cli.replace('step1.bin', 'game.bin'));
 
+    const grown = readPng(readFileSync(join(work, 'grown.png')));
+    assertSameSheet(await canvasPixels('#edit-preview'), { ...grown, rgba: [...grown.rgba] }, 'the preview');
     const listed = await page.evaluate(`[...document.querySelectorAll('#ref-list label')]
       .map((label) => label.textContent.trim())`);
     assert.deepEqual(listed, places.map((place) => `0x${hex(place.at)}  ${place.context}`));
