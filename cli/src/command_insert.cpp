@@ -177,7 +177,9 @@ void report(const std::string& rom_name, uint64_t rom_size, const std::string& o
     if (r.mega_drive != 0) {
         const std::string before = "0x" + hex_digits(r.header_before.stored_checksum, 4);
         const std::string after = "0x" + hex_digits(r.header_after.stored_checksum, 4);
-        if (r.checksum_updated != 0) {
+        if (r.checksum_updated != 0 && before == after) {
+            note(output + ": Mega Drive checksum at 0x18E: " + after + " (unchanged)");
+        } else if (r.checksum_updated != 0) {
             note(output + ": Mega Drive checksum at 0x18E updated: " + before + " -> " + after);
         } else if (r.header_after.stored_checksum != r.header_after.computed_checksum) {
             note(output + ": Mega Drive checksum at 0x18E kept (" + before + "; the data sums to 0x" +
