@@ -161,7 +161,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "scan" && first != "unpack" && first != "pack" &&
         first != "insert" && first != "info") {
-        report_failure(std::string("unknown command '") + argv[1] + "' (kolvanelz --help lists the commands)");
+        note(std::string("unknown command '") + argv[1] + "' (kolvanelz --help lists the commands)");
         return exit_usage_error;
     }
     try {

@@ -9,7 +9,7 @@
 #include "cli_error.hpp"
 
 #ifdef _WIN32
-#include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -28,7 +28,10 @@ void finish_standard_output() {
 
 bool standard_output_is_terminal() {
 #ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
+    // Not _isatty(), which is true for every character device, NUL
+    // included: only a console has a console mode.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 #else
     return ::isatty(STDOUT_FILENO) != 0;
 #endif

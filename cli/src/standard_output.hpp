@@ -13,7 +13,8 @@ namespace kolvanelz_cli {
 // failed" when anything written to standard output during the run was lost.
 void finish_standard_output();
 
-// Whether standard output is a terminal (a console on Windows).
+// Whether standard output is a terminal (on Windows a console, not NUL or
+// another character device).
 bool standard_output_is_terminal();
 
 // Refuses, before any work, to write `what` (binary data, e.g. "the packed

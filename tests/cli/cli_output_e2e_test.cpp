@@ -61,7 +61,6 @@ bool contains(const std::string& text, const std::string& part) {
 // --- a standard output that cannot be written ----------------------------
 
 TEST(StandardOutput, EveryPrintingCommandReportsAFailedWrite) {
-    if (target_is_windows()) GTEST_SKIP() << "/dev/full is the host's";
     CaseFolder folder;
     folder.populate(fixture_files(), {});
     ASSERT_EQ(run_cli({"unpack", "game.bin", "--all", "-d", "work"}, folder).exit_status, 0);
@@ -93,7 +92,9 @@ TEST(StandardOutput, EveryPrintingCommandReportsAFailedWrite) {
 // --- binary data and a terminal -------------------------------------------
 
 TEST(Terminal, BinaryDataIsWrittenThereOnlyWithForce) {
-    if (target_is_windows()) GTEST_SKIP() << "the pseudo-terminal is the host's";
+    // Wine takes a terminal as a console and draws on it with escape
+    // sequences between the characters: the texts cannot be compared there.
+    if (target_is_windows()) GTEST_SKIP() << "wine's console output is not plain text";
     if (!has_script()) GTEST_SKIP() << "script (util-linux) is missing";
     CaseFolder folder;
     folder.populate(fixture_files(), {});
