@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev zlib1g-dev        # benchmarks (zlib only as the yardstick)
   clang-format                       # style
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
+  libpng-dev                         # kolvanelz tiles: PNG
   help2man                           # kolvanelz(1), the manual page, from kolvanelz --help
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then

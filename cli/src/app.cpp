@@ -10,6 +10,7 @@
 #include "cli_error.hpp"
 #include "commands.hpp"
 #include "kolvanelz.h"
+#include "kolvanelz_rom.h"
 #include "offset_syntax.hpp"
 #include "parallel.hpp"
 #include "standard_output.hpp"
@@ -150,6 +151,24 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     info_command->add_option("OFFSET", info.offset, "the block's offset (hexadecimal)")->required();
     info_command->add_flag("--json", info.json, "print one JSON object");
 
+    TilesOptions& tiles = line->tiles;
+    CLI::App* tiles_command = app.add_subcommand(
+        "tiles", "show tile bytes as an indexed PNG of 8x8 tiles, or with --import turn such a PNG back into bytes");
+    tiles_command->add_option("IN", tiles.input, "tile bytes ('-': standard input), or the PNG of --import")
+        ->required();
+    tiles_command->add_option("-o,--output", tiles.output, "the PNG, or the bytes of --import ('-': standard output)");
+    tiles_command->add_flag("--import", tiles.import, "turn the PNG IN into tile bytes");
+    tiles_command->add_option("--width", tiles.width, "tiles to a row (default 16)")
+        ->type_name("N")
+        ->check(CLI::Range(1, KOLVANELZ_ROM_TILE_MAX_WIDTH_TILES));
+    tiles_command
+        ->add_option("--palette", tiles.palette,
+                     "16 colours from 32 bytes of FILE at the hexadecimal OFFSET (default a grey ramp)")
+        ->type_name("FILE@OFFSET");
+    tiles_command->add_option("--sprite", tiles.sprite, "sprites of WxH tiles (1 to 4 each way), column by column")
+        ->type_name("WxH");
+    tiles_command->add_flag("-f,--force", tiles.force, "replace an existing output file");
+
     // After every command's declaration: -q goes before or after the
     // command's word, and the footer is the top-level help's alone (a
     // command takes its parent's footer when it is made).
@@ -160,7 +179,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
 
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "scan" && first != "unpack" && first != "pack" &&
-        first != "insert" && first != "info") {
+        first != "insert" && first != "info" && first != "tiles") {
         note(std::string("unknown command '") + argv[1] + "' (kolvanelz --help lists the commands)");
         return exit_usage_error;
     }
@@ -173,11 +192,9 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         return exit_usage_error;
     }
     for (const CLI::App* parsed : app.get_subcommands()) line->command_name = parsed->get_name();
-    const std::pair<CLI::App*, Command> commands[] = {{scan_command, Command::scan},
-                                                      {unpack_command, Command::unpack},
-                                                      {pack_command, Command::pack},
-                                                      {insert_command, Command::insert},
-                                                      {info_command, Command::info}};
+    const std::pair<CLI::App*, Command> commands[] = {{scan_command, Command::scan}, {unpack_command, Command::unpack},
+                                                      {pack_command, Command::pack}, {insert_command, Command::insert},
+                                                      {info_command, Command::info}, {tiles_command, Command::tiles}};
     for (const auto& [command, name] : commands) {
         if (command->parsed()) line->command = name;
     }
@@ -198,6 +215,8 @@ int run_command(const CommandLine& line) {
                 return run_insert(line.insert);
             case Command::info:
                 return run_info(line.info);
+            case Command::tiles:
+                return run_tiles(line.tiles);
             case Command::none:
                 break;
         }

@@ -97,7 +97,9 @@ TEST(Terminal, BinaryDataIsWrittenThereOnlyWithForce) {
     if (target_is_windows()) GTEST_SKIP() << "wine's console output is not plain text";
     if (!has_script()) GTEST_SKIP() << "script (util-linux) is missing";
     CaseFolder folder;
-    folder.populate(fixture_files(), {});
+    Files files = fixture_files();
+    files["font.bin"] = fixtures().text.substr(0, 8 * 32);  // eight whole tiles
+    folder.populate(files, {});
     struct Case {
         std::vector<std::string> arguments;
         std::string input;  // standard input's file, or empty
@@ -108,6 +110,7 @@ TEST(Terminal, BinaryDataIsWrittenThereOnlyWithForce) {
         {{"pack", "text.txt", "-o", "-"}, "", "the packed block"},
         {{"pack", "-", "-o", "-", "--optimal"}, "text.txt", "the packed block"},
         {{"unpack", "sample.bin", "1000", "-o", "-"}, "", "the unpacked block"},
+        {{"tiles", "font.bin", "-o", "-"}, "", "the PNG"},
     };
     for (const Case& c : cases) {
         const RunResult refused = run_on_terminal(c.arguments, folder, c.input);
