@@ -213,7 +213,7 @@ int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector
         for (uint64_t i = 0; i < done.result.block_count; ++i) refused += done.result.blocks[i].status != 0 ? 1 : 0;
         if (options.all && refused > 1) {
             for (uint64_t i = 0; i < done.result.block_count; ++i) {
-                if (done.result.blocks[i].status != 0) note(options.rom + ": " + done.result.blocks[i].text);
+                if (done.result.blocks[i].status != 0) report_failure(options.rom + ": " + done.result.blocks[i].text);
             }
             throw data_error(options.rom + ": " + std::to_string(refused) + " of " +
                              std::to_string(inputs->edits.size()) + " blocks cannot be put back; nothing written");
