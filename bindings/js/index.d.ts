@@ -235,7 +235,9 @@ export interface InsertResult {
 /** A colour: [red, green, blue, alpha], each 0 to 255. */
 export type Colour = [number, number, number, number];
 /** A palette given: 16 colours of [r, g, b] or [r, g, b, a], or 64 RGBA bytes. */
-export type PaletteArgument = readonly (readonly [number, number, number] | readonly [number, number, number, number])[] | Bytes;
+export type PaletteArgument =
+  | readonly (readonly [number, number, number] | readonly [number, number, number, number])[]
+  | Bytes;
 /** A sprite layout: [width, height] in tiles, 1 to 4 each way. */
 export type Sprite = readonly [number, number];
 
@@ -294,7 +296,8 @@ export declare function renderTiles(data: Bytes, options?: TileSheetOptions): Ti
 /** The same sheet in RGBA pixels through a palette. */
 export declare function renderTilesRgba(data: Bytes, options?: RgbaSheetOptions): TileSheet;
 /** The tile bytes of an image of one index (0 to 15) a pixel. */
-export declare function tilesFromIndices(indices: Bytes, width: number, height: number, options?: { sprite?: Sprite }): Uint8Array;
+export declare function tilesFromIndices(indices: Bytes, width: number, height: number,
+  options?: { sprite?: Sprite }): Uint8Array;
 /** The index image of RGB or RGBA pixels through a palette, by exact colour. */
 export declare function indicesFromRgb(pixels: Bytes, width: number, height: number,
   options?: { channels?: 3 | 4; palette?: PaletteArgument }): Uint8Array;

@@ -577,17 +577,22 @@ function putOptionsArgument(options, name) {
   return { optimal, fill, fixChecksum, relocate, append, free: free.map(freeRangeArgument) };
 }
 
-function editArgument(edit, index) {
-  const name = `edits[${index}]`;
+// An edit of insertBlocks (named "edits[i].field" in messages), or the one
+// of insert (named by its arguments' names alone).
+function editArgument(edit, index, prefix = `edits[${index}].`) {
+  const name = prefix ? prefix.slice(0, -1) : 'edit';
   if (edit === null || typeof edit !== 'object') throw new TypeError(`${name} must be an object`);
   const { offset, data, space, pointers = [], trustOffset = false, name: dataName, typed } =
     romOptions(edit, name, EDIT_FIELDS);
-  romInteger(offset, `${name}.offset`);
-  if (space !== undefined && space !== null) romInteger(space, `${name}.space`, { min: 1 });
-  if (!Array.isArray(pointers)) throw new TypeError(`${name}.pointers must be an array of offsets`);
-  pointers.forEach((at, i) => romInteger(at, `${name}.pointers[${i}]`));
-  romBoolean(trustOffset, `${name}.trustOffset`);
-  return { offset, data: romBytes(data, `${name}.data`), space, pointers, trustOffset, dataName, typed };
+  romInteger(offset, `${prefix}offset`);
+  if (space !== undefined && space !== null) romInteger(space, `${prefix}space`, { min: 1 });
+  if (!Array.isArray(pointers)) throw new TypeError(`${prefix}pointers must be an array of offsets`);
+  pointers.forEach((at, i) => romInteger(at, `${prefix}pointers[${i}]`));
+  romBoolean(trustOffset, `${prefix}trustOffset`);
+  if (typed !== undefined && typed !== null && typeof typed !== 'string') {
+    throw new TypeError(`${prefix}typed must be a string, not ${describe(typed)}`);
+  }
+  return { offset, data: romBytes(data, `${prefix}data`), space, pointers, trustOffset, dataName, typed };
 }
 
 // The command line's note for a block that comes out stored, in this
@@ -719,7 +724,7 @@ function putBlocks(bytes, edits, options) {
 export function insertBlocks(rom, edits, options) {
   const bytes = romBytes(rom, 'rom');
   if (!Array.isArray(edits)) throw new TypeError('edits must be an array of edits');
-  const checked = edits.map(editArgument);
+  const checked = edits.map((edit, index) => editArgument(edit, index));
   return putBlocks(bytes, checked, putOptionsArgument(options, 'insertBlocks options'));
 }
 
@@ -732,7 +737,9 @@ export function insertBlocks(rom, edits, options) {
 export function insert(rom, offset, data, options) {
   const { space, pointers, trustOffset, typed, ...rest } = romOptions(options, 'insert options',
     ['space', 'pointers', 'trustOffset', 'typed', ...PUT_OPTIONS]);
-  return insertBlocks(rom, [{ offset, data, space, pointers, trustOffset, typed }], rest).rom;
+  const bytes = romBytes(rom, 'rom');
+  const edit = editArgument({ offset, data, space, pointers, trustOffset, typed }, 0, '');
+  return putBlocks(bytes, [edit], putOptionsArgument(rest, 'insert options')).rom;
 }
 
 // ---- Patches -------------------------------------------------------------------

@@ -177,7 +177,9 @@ void report(const std::string& rom_name, uint64_t rom_size, const std::string& o
     if (r.mega_drive != 0) {
         const std::string before = "0x" + hex_digits(r.header_before.stored_checksum, 4);
         const std::string after = "0x" + hex_digits(r.header_after.stored_checksum, 4);
-        if (r.checksum_updated != 0) {
+        if (r.checksum_updated != 0 && before == after) {
+            note(output + ": Mega Drive checksum at 0x18E: " + after + " (unchanged)");
+        } else if (r.checksum_updated != 0) {
             note(output + ": Mega Drive checksum at 0x18E updated: " + before + " -> " + after);
         } else if (r.header_after.stored_checksum != r.header_after.computed_checksum) {
             note(output + ": Mega Drive checksum at 0x18E kept (" + before + "; the data sums to 0x" +
@@ -211,7 +213,7 @@ int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector
         for (uint64_t i = 0; i < done.result.block_count; ++i) refused += done.result.blocks[i].status != 0 ? 1 : 0;
         if (options.all && refused > 1) {
             for (uint64_t i = 0; i < done.result.block_count; ++i) {
-                if (done.result.blocks[i].status != 0) note(options.rom + ": " + done.result.blocks[i].text);
+                if (done.result.blocks[i].status != 0) report_failure(options.rom + ": " + done.result.blocks[i].text);
             }
             throw data_error(options.rom + ": " + std::to_string(refused) + " of " +
                              std::to_string(inputs->edits.size()) + " blocks cannot be put back; nothing written");

@@ -314,7 +314,8 @@ typedef struct kolvanelz_rom_put_result {
  *
  * Checks first, before packing anything: every offset (by
  * kolvanelz_rom_block_at(), with the edit's flags), every space inside the
- * ROM and no smaller than 1, no two offsets alike, no two spaces
+ * ROM and no shorter than the block now at its offset, every data at most
+ * 65535 bytes, no two offsets alike, no two spaces
  * overlapping, every pointer inside the ROM, outside every space and
  * holding its edit's offset, every free range inside the ROM, outside every
  * space, apart from the others and made of one repeated byte.
@@ -330,8 +331,10 @@ typedef struct kolvanelz_rom_put_result {
  * that holds it, the rest of the range staying free from the next even
  * offset; with KOLVANELZ_ROM_PUT_APPEND a block no range holds goes at the
  * next even offset past the ROM's end (the gap and an odd last byte
- * filled). A block that moves needs at least one pointer; each is rewritten
- * to its new offset. On a Mega Drive ROM that grew, the ROM end address is
+ * filled). A block that moves needs at least one pointer (else
+ * KOLVANELZ_ROM_E_NO_POINTER: "... the block would move to 0x10000, but no
+ * pointer to it was given: kolvanelz refs lists the candidates"); each is
+ * rewritten to its new offset. On a Mega Drive ROM that grew, the ROM end address is
  * stored; the checksum is stored unless KOLVANELZ_ROM_PUT_KEEP_CHECKSUM.
  *
  * Result:  KOLVANELZ_ROM_OK with result->rom filled; else the first
