@@ -160,13 +160,11 @@ export class EditPanel {
     const notes = [];
     const [placed] = result.blocks;
     const at = `${romName}: offset ${offsetText(placed.oldOffset)}: ${this.edit.name}`;
-    if (placed.optimal) {
-      // A moved block's space is its new one; what it did not fit is the old.
-      const space = placed.moved ? this.edit.block.packed : placed.space;
-      notes.push(`${at}: the exact packer's block does not fit the ${space} bytes; --optimal's block of ` +
+    if (placed.optimal && !placed.moved) {
+      notes.push(`${at}: the exact packer's block does not fit the ${placed.space} bytes; --optimal's block of ` +
         `${placed.packed} bytes is used`);
     }
-    if (placed.method === '3') {
+    if (placed.method !== '1' && placed.method !== '2') {
       notes.push(`${at}: comes out as a stored block (method '3'), which the scan does not list; tick "trust offset" ` +
         'to reach it again');
     }
@@ -175,23 +173,27 @@ export class EditPanel {
       notes.push(`${romName}: pointer at ${offsetText(pointer.at)} rewritten: ${offsetText(pointer.oldValue)} -> ` +
         `${offsetText(pointer.newValue)}`);
     }
-    if (result.rom.length !== oldSize) {
+    if (result.rom.length > oldSize) {
       let grew = `${romName}: grew from ${oldSize} to ${result.rom.length} bytes`;
       if (result.romEndUpdated) {
         grew += `; Mega Drive ROM end at 0x1A4 updated: ${offsetText(result.headerBefore.romEnd)} -> ` +
-          offsetText(result.headerAfter.romEnd);
+          offsetText(result.headerAfter.romEnd) +
+          (result.pastMappedSize ? ' (past 4 MiB: the console reaches it only through a bank mapper)'
+            : ' (within 4 MiB)');
       }
-      grew += result.pastMappedSize ? ' (past 4 MiB: the console reaches it only through a bank mapper)'
-        : ' (within 4 MiB)';
       notes.push(grew);
     }
     if (result.megaDrive) {
       const before = `0x${hexDigits(result.headerBefore.storedChecksum, 4)}`;
       const after = `0x${hexDigits(result.headerAfter.storedChecksum, 4)}`;
-      notes.push(result.checksumUpdated
-        ? `${romName}: Mega Drive checksum at 0x18E updated: ${before} -> ${after}`
-        : `${romName}: Mega Drive checksum at 0x18E kept (${before}; the data sums to ` +
+      if (result.checksumUpdated && before === after) {
+        notes.push(`${romName}: Mega Drive checksum at 0x18E: ${after} (unchanged)`);
+      } else if (result.checksumUpdated) {
+        notes.push(`${romName}: Mega Drive checksum at 0x18E updated: ${before} -> ${after}`);
+      } else if (result.headerAfter.storedChecksum !== result.headerAfter.computedChecksum) {
+        notes.push(`${romName}: Mega Drive checksum at 0x18E kept (${before}; the data sums to ` +
           `0x${hexDigits(result.headerAfter.computedChecksum, 4)})`);
+      }
     }
     notes.push(placed.changed ? `1 of 1 blocks changed` : '0 of 1 blocks changed: the ROM holds these bytes already');
     return notes;

@@ -124,11 +124,16 @@ function assertSameSheet(actual, expected, what) {
 }
 
 const run = (args, cwd = work) => execFileSync(tool, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
-/** What `kolvanelz` says on standard error (its "kolvanelz: " cut off), for a command that fails. */
+/**
+ * What `kolvanelz` says on standard error for a command that fails: its
+ * "kolvanelz: " and a usage fault's pointer to --help (the page has no
+ * options to list) cut off.
+ */
 function refusal(args) {
   const done = spawnSync(tool, args, { cwd: work, encoding: 'utf8' });
   assert.notEqual(done.status, 0, `kolvanelz ${args.join(' ')} did not fail`);
-  return done.stderr.trim().split('\n').map((line) => line.replace(/^kolvanelz: /, ''));
+  return done.stderr.trim().split('\n')
+    .map((line) => line.replace(/^kolvanelz: /, '').replace(/ \(kolvanelz \w+ --help lists its options\)$/, ''));
 }
 
 const fontPacked = () => compressedSize(made.rom, FONT_OFFSET);
@@ -376,9 +381,8 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     await page.evaluate("document.getElementById('edit-panel').scrollIntoView()");
     await screenshot('editor-edit.png');
     const notes = await putBack();
-    const oldSpace = compressedSize(step1, FONT_OFFSET);
-    assert.match(notes, new RegExp(`grown\\.png: the exact packer's block does not fit the ${oldSpace} ` +
-      "bytes; --optimal's block of \\d+ bytes is used\n.*grown\\.png: moved to 0x30000 \\(\\d+ bytes\\)"));
+    // A moved block is told where it went, in the form it took (the smallest, with --optimal).
+    assert.match(notes, /^game\.bin: offset 0x10000: grown\.png: moved to 0x30000 \(\d+ bytes\)\n/);
     assert.match(notes, /pointer at 0x202 rewritten: 0x10000 -> 0x30000/);
     await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
     assert.match(await statusOf('block-status'), /^game\.bin: offset 0x30000: method/);
