@@ -47,7 +47,11 @@ export class BlocksTable {
       this.cell(row, block.packed);
       this.cell(row, block.unpacked);
       this.cell(row, block.exact ? 'yes' : 'no', block.exact ? 'exact-yes' : 'exact-no');
+      row.tabIndex = 0; // a row opens with Enter too
       row.addEventListener('click', () => this.onSelect(block));
+      row.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') this.onSelect(block);
+      });
       this.observer.observe(row);
     }
     this.applyFilters();
