@@ -16,6 +16,7 @@ import { badOffsetText, offsetText, parseHexOffset } from './lib/offsets.js';
 import { WorkerClient } from './lib/worker-client.js';
 
 const $ = (id) => document.getElementById(id);
+const count = (n, thing) => `${n} ${thing}${n === 1 ? '' : 's'}`;
 
 const app = {
   worker: new WorkerClient(new URL('./worker.js', import.meta.url)),
@@ -75,8 +76,8 @@ async function rescan() {
     table.setBlocks(blocks, heads);
     const seconds = ((performance.now() - started) / 1000).toFixed(2);
     const exact = blocks.filter((block) => block.exact).length;
-    show(status, `${blocks.length} blocks in ${app.name} (${app.rom.length} bytes), ${exact} of them exact; ` +
-      `scanned in ${seconds} s.` + (app.edits ? ` ${app.edits} ${app.edits === 1 ? 'edit' : 'edits'} made.` : ''));
+    show(status, `${count(blocks.length, 'block')} in ${app.name} (${app.rom.length} bytes), ${exact} of them ` +
+      `exact; scanned in ${seconds} s.` + (app.edits ? ` ${count(app.edits, 'edit')} made.` : ''));
   } catch (error) {
     showError(status, error, `${app.name}: `);
   } finally {
@@ -181,7 +182,7 @@ async function downloadPatch(format) {
     const patch = await app.worker.call('patch', { original: app.original, edited: app.rom, format });
     download(patch, withExtension(app.name, `.${format}`));
     show(status, `${withExtension(app.name, `.${format}`)}: ${patch.length} bytes, from ${app.name} as opened to ` +
-      `the edited ROM (${app.edits} ${app.edits === 1 ? 'edit' : 'edits'}).`);
+      `the edited ROM (${count(app.edits, 'edit')}).`);
   } catch (error) {
     showError(status, error, `${app.name}: `);
   }

@@ -184,7 +184,7 @@ test('an opened ROM is scanned in the worker with progress, the page stays respo
       new MutationObserver(() => seen.texts.push(document.getElementById('rom-status').textContent))
         .observe(document.getElementById('rom-status'), { childList: true, characterData: true, subtree: true });`);
     await page.setFiles('#rom-file', [join(work, 'game.bin')]);
-    await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
+    await page.waitFor("/blocks? in /.test(document.getElementById('rom-status').textContent)");
     const seen = await page.evaluate('seen');
     const expected = scan(made.rom);
     assert.ok(seen.texts.some((line) => /checked \d+ of 600 blocks/.test(line)), seen.texts.join('\n'));
@@ -337,7 +337,7 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
       `does not fit the ${fontPacked()} bytes; --optimal's block of \\d+ bytes is used\n` +
       '.*Mega Drive checksum at 0x18E updated: ' +
       '0x[0-9A-F]{4} -> 0x[0-9A-F]{4}\n1 of 1 blocks changed$'));
-    await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
+    await page.waitFor("/blocks? in /.test(document.getElementById('rom-status').textContent)");
     run(['insert', 'game.bin', hex(FONT_OFFSET), 'small.bin', '-o', 'step1.bin', '--optimal']);
     await page.evaluate("document.getElementById('download-rom').click()");
     assert.ok(Buffer.from(await downloaded('game.edited.bin')).equals(readFileSync(join(work, 'step1.bin'))),
@@ -384,7 +384,7 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
     // A moved block is told where it went, in the form it took (the smallest, with --optimal).
     assert.match(notes, /^game\.bin: offset 0x10000: grown\.png: moved to 0x30000 \(\d+ bytes\)\n/);
     assert.match(notes, /pointer at 0x202 rewritten: 0x10000 -> 0x30000/);
-    await page.waitFor("/blocks in/.test(document.getElementById('rom-status').textContent)");
+    await page.waitFor("/blocks? in /.test(document.getElementById('rom-status').textContent)");
     assert.match(await statusOf('block-status'), /^game\.bin: offset 0x30000: method/);
 
     run(['insert', 'step1.bin', hex(FONT_OFFSET), 'grown.bin', '-o', 'step2.bin', '--optimal', '--relocate',
