@@ -157,11 +157,12 @@ async function setValue(id, value, event = 'input') {
     e.dispatchEvent(new Event('${event}', { bubbles: true })); })()`);
 }
 
-/** Clicks "Put back" and waits for its outcome: the edit panel's notes. */
+/** Clicks "Put back" and waits for its outcome (and the scan of the edited ROM): the edit panel's notes. */
 async function putBack() {
   await page.evaluate(`document.getElementById('edit-notes').replaceChildren();
     document.getElementById('edit-put').click()`);
-  await page.waitFor("/blocks changed|nothing was changed/.test(document.getElementById('edit-notes').textContent)");
+  await page.waitFor("/blocks changed|nothing was changed/.test(document.getElementById('edit-notes').textContent)" +
+    " && document.getElementById('scan-progress').hidden");
   return page.evaluate("[...document.querySelectorAll('#edit-notes li')].map((item) => item.textContent).join('\\n')");
 }
 
@@ -428,6 +429,16 @@ test('a sheet saved by the page comes back as the block\'s own bytes, padding le
       if (note) assert.match(notes, note, name);
       else assert.equal(notes, '', name);
     }
+    // The unpacked bytes themselves go back as they are: the same block, nothing changed.
+    await page.evaluate("document.getElementById('download-bytes').click()");
+    writeFileSync(join(work, 'script.bin'), await downloaded('game.14000.bin'));
+    await page.setFiles('#import-file', [join(work, 'script.bin')]);
+    await page.waitFor("document.getElementById('edit-summary').textContent.startsWith('script.bin: ')");
+    // The script is packed by the smallest packer: only "--optimal" gives its block back.
+    await page.evaluate("document.getElementById('edit-optimal').checked = true");
+    assert.match(await putBack(), new RegExp("^game\\.bin: offset 0x14000: script\\.bin: the exact packer's block " +
+      "does not fit the 978 bytes; --optimal's block of 978 bytes is used\ngame\\.bin: Mega Drive checksum at 0x18E: " +
+      '0x[0-9A-F]{4} \\(unchanged\\)\n0 of 1 blocks changed'));
   });
 
 test('errors of an import are told on the page in the command line\'s words', { ...needsTool, timeout: 60000 },
