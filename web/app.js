@@ -58,9 +58,16 @@ const editPanel = new EditPanel(app);
 
 // ---- Opening and scanning ------------------------------------------------
 
+// While the ROM is scanned, nothing opens or imports a block of it.
+function busy(on) {
+  $('offset-open').disabled = on;
+  $('import-file').disabled = on || !blockView.block;
+}
+
 async function rescan() {
   const status = $('rom-status');
   const progress = $('scan-progress');
+  busy(true);
   progress.hidden = false;
   progress.removeAttribute('value');
   const started = performance.now();
@@ -82,6 +89,7 @@ async function rescan() {
     showError(status, error, `${app.name}: `);
   } finally {
     progress.hidden = true;
+    busy(false);
   }
 }
 
@@ -98,7 +106,6 @@ async function openRom(file) {
     blockView.close();
     choosePalette();
     await rescan();
-    blockView.enable(true);
   } catch (error) {
     showError(status, error);
   }

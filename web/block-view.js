@@ -40,10 +40,6 @@ export class BlockView {
     });
   }
 
-  enable(on) {
-    $('offset-open').disabled = !on;
-  }
-
   /** The layout the view shows: [w, h] tiles a sprite. */
   sprite() {
     return parseSprite($('tile-sprite').value) ?? [1, 1];
