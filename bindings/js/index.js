@@ -252,7 +252,7 @@ export const FREE_DEFAULT_MIN_SIZE = 256;
 /** The cartridge space the Mega Drive maps without a bank mapper: 4 MiB. */
 export const MEGA_DRIVE_MAPPED_SIZE = 0x400000;
 /** The ROM-editing library's version, e.g. "1.1.0". */
-export const romLibraryVersion = cString(lib.kolvanelz_rom_version());
+export const romLibraryVersion = cString(lib.kolvanelz_rom_version() >>> 0);
 
 // The largest value an offset, a size or a count may have here: the
 // module's memory is addressed with 32 bits, and every input is copied in.
@@ -274,7 +274,7 @@ const PALETTE_RGBA_SIZE = 64;
 const layout = (() => {
   const entries = {};
   const view = new DataView(lib.memory.buffer);
-  for (let at = lib.kolvanelz_js_struct_layout(); ; at += 8) {
+  for (let at = lib.kolvanelz_js_struct_layout() >>> 0; ; at += 8) {
     const name = view.getUint32(at, true);
     if (name === 0) break;
     entries[cString(name)] = view.getUint32(at + 4, true);
@@ -334,7 +334,9 @@ const PUT_OPTIONS = ['optimal', 'fill', 'fixChecksum', 'relocate', 'free', 'appe
 const EDIT_FIELDS = ['offset', 'data', 'space', 'pointers', 'trustOffset', 'name', 'typed'];
 
 // Module memory for one call: every allocation is freed by release(),
-// library-allocated bytes included, whatever the call ends in.
+// library-allocated bytes included, whatever the call ends in. Addresses
+// the module hands back are made unsigned (>>> 0): its memory may grow past
+// 2 GiB.
 class RomCall {
   constructor() {
     this.pointers = [];
@@ -343,7 +345,7 @@ class RomCall {
   }
 
   allocate(size) {
-    const pointer = lib.malloc(Math.max(size, 1));
+    const pointer = lib.malloc(Math.max(size, 1)) >>> 0;
     if (pointer === 0) throw new KolvanelzError(romErrors.NO_MEMORY, 'the WebAssembly module has no memory left');
     this.pointers.push(pointer);
     bytesOf(pointer, Math.max(size, 1)).fill(0);
@@ -504,7 +506,7 @@ export function refs(rom, offset) {
         lib.kolvanelz_rom_find_refs(source, BigInt(bytes.length), BigInt(offset), table, capacity, count, error),
       (view, at) => ({
         at: u64(view, at + layout['ref.at']),
-        context: cString(lib.kolvanelz_rom_ref_context_name(view.getInt32(at + layout['ref.context'], true))),
+        context: cString(lib.kolvanelz_rom_ref_context_name(view.getInt32(at + layout['ref.context'], true)) >>> 0),
       }));
   });
 }
