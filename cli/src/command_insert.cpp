@@ -42,7 +42,7 @@ void place(const std::string& rom_name, const std::vector<uint8_t>& rom, kolvane
            Placement* placement) {
     const RomBlock old = block_at(rom_name, rom.data(), rom.size(), placement->offset);
     placement->space = old.stats.packed_length;
-    const std::vector<uint8_t> input = read_input(placement->input);
+    const std::vector<uint8_t> input = read_packer_input(placement->input);
     placement->block = pack(compressor, input, false, placement->input);
     if (placement->block.block_length <= placement->space) {
         placement->fits = true;
@@ -105,21 +105,40 @@ std::string output_of(const InsertOptions& options) {
     return options.in_place ? options.rom : options.output;
 }
 
-void write_rom(const InsertOptions& options, const std::string& output, const std::vector<uint8_t>& rom) {
-    write_output(output, rom, {options.force || options.in_place, options.in_place});
+// The ROM's bytes and, for --in-place, the locked edit that writes them back.
+struct LoadedRom {
+    std::optional<InPlaceEdit> edit;
+    std::vector<uint8_t> bytes;
+};
+
+void load_rom(const InsertOptions& options, LoadedRom* rom) {
+    if (options.in_place) {
+        rom->edit.emplace(options.rom);
+        rom->bytes = rom->edit->bytes();
+    } else {
+        rom->bytes = InputFile(options.rom).bytes();
+    }
 }
 
-std::vector<uint8_t> load_rom(const std::string& name) {
-    const MappedFile file(name);
-    return std::vector<uint8_t>(file.data(), file.data() + file.size());
+void write_rom(const InsertOptions& options, const std::string& output, LoadedRom* rom) {
+    if (rom->edit) {
+        rom->edit->commit(rom->bytes);
+    } else {
+        write_output(output, rom->bytes, {options.force, false});
+    }
 }
 
 int insert_one(const InsertOptions& options) {
     const uint64_t offset = offset_argument(options.offset);
     const uint8_t fill = fill_byte(options);
     const std::string output = output_of(options);
-    if (!options.in_place) refuse_existing(output, options.force);
-    std::vector<uint8_t> rom = load_rom(options.rom);
+    if (!options.in_place) {
+        refuse_existing(output, options.force);
+        refuse_same_file(output, {options.rom, options.input});
+    }
+    LoadedRom loaded;
+    load_rom(options, &loaded);
+    std::vector<uint8_t>& rom = loaded.bytes;
     const Compressor compressor = make_compressor();
     Placement placement;
     placement.offset = offset;
@@ -133,7 +152,7 @@ int insert_one(const InsertOptions& options) {
     }
     put(&rom, placement, fill);
     update_checksum(&rom, output, options.keep_checksum);
-    write_rom(options, output, rom);
+    write_rom(options, output, &loaded);
     return exit_ok;
 }
 
@@ -168,7 +187,14 @@ int insert_all(const InsertOptions& options) {
     const std::string output = output_of(options);
     if (!options.in_place) refuse_existing(output, options.force);
     std::vector<Placement> placements = read_block_list(options.folder);
-    std::vector<uint8_t> rom = load_rom(options.rom);
+    if (!options.in_place) {
+        std::vector<std::string> inputs{options.rom};
+        for (const Placement& p : placements) inputs.push_back(p.input);
+        refuse_same_file(output, inputs);
+    }
+    LoadedRom loaded;
+    load_rom(options, &loaded);
+    std::vector<uint8_t>& rom = loaded.bytes;
     const unsigned workers =
         std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(placements.size())));
     std::vector<Compressor> compressors;
@@ -203,7 +229,7 @@ int insert_all(const InsertOptions& options) {
         if (put(&rom, p, fill)) ++changed;
     }
     update_checksum(&rom, output, options.keep_checksum);
-    write_rom(options, output, rom);
+    write_rom(options, output, &loaded);
     std::cout << changed << " of " << placements.size() << " blocks changed\n";
     return exit_ok;
 }
