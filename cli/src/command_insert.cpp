@@ -116,7 +116,7 @@ void load_rom(const InsertOptions& options, LoadedRom* rom) {
         rom->edit.emplace(options.rom);
         rom->bytes = rom->edit->bytes();
     } else {
-        rom->bytes = InputFile(options.rom).bytes();
+        rom->bytes = read_rom_to_edit(options.rom);
     }
 }
 

@@ -29,29 +29,42 @@
 
 namespace kolvanelz_cli {
 
-// The largest ROM image a command reads: far above any cartridge (a Mega
-// Drive ROM is a few MiB), low enough that reading one into memory is safe.
+// The largest file read into memory, and the largest ROM that insert edits:
+// far above any cartridge (a Mega Drive ROM is a few MiB), low enough that
+// holding one in memory is safe.
 inline constexpr uint64_t max_rom_size = uint64_t{1} << 30;
 
-// A whole input file in memory, read with its size checked first.
+// A whole input file for reading: up to max_rom_size read into memory, a
+// larger one (a disc image) mapped. Should another program shorten a mapped
+// file while it is read, the run ends with "NAME: the file changed while it
+// was read" and status 1 (on POSIX systems) instead of a bus error.
 class InputFile {
   public:
     // Throws a data error that names the file when it cannot be read, is not
-    // a regular file, is larger than `limit`, or changes size while read.
-    explicit InputFile(const std::string& name, uint64_t limit = max_rom_size);
+    // a regular file, or changes size while read.
+    explicit InputFile(const std::string& name);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
 
-    const uint8_t* data() const { return bytes_.data(); }
-    uint64_t size() const { return bytes_.size(); }
+    const uint8_t* data() const { return data_; }
+    uint64_t size() const { return size_; }
     const std::string& name() const { return name_; }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
 
   private:
     std::string name_;
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> bytes_;  // when read
+    const uint8_t* data_ = nullptr;
+    uint64_t size_ = 0;
+    void* mapping_ = nullptr;  // when mapped: the platform's handle of the view
 };
 
-// The former name of InputFile, from when inputs were mapped.
+// The former name of InputFile, from when every input was mapped.
 using MappedFile = InputFile;
+
+// A ROM to edit, whole, into memory; refused by its size (before reading)
+// above max_rom_size.
+std::vector<uint8_t> read_rom_to_edit(const std::string& name);
 
 // A whole file ("-": standard input) into memory; a data error naming it
 // when it cannot be read or holds more than `limit` bytes (then the message

@@ -32,6 +32,15 @@ std::vector<uint8_t> read_input(const std::string& name, uint64_t limit, const s
     return bytes;
 }
 
+std::string edit_limit_text() {
+    return "kolvanelz edits ROMs of at most " + std::to_string(max_rom_size) + " bytes (" +
+           std::to_string(max_rom_size >> 20) + " MiB)";
+}
+
+std::vector<uint8_t> read_rom_to_edit(const std::string& name) {
+    return platform::read_whole_file(name, max_rom_size, edit_limit_text());
+}
+
 void refuse_existing(const std::string& name, bool force) {
     if (!force && name != "-" && file_exists(name)) {
         throw data_error(name + ": already exists; -f (--force) replaces it");

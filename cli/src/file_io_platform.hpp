@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace kolvanelz_cli {
+// "kolvanelz edits ROMs of at most ...": how a ROM too large is refused.
+std::string edit_limit_text();
+}  // namespace kolvanelz_cli
+
 namespace kolvanelz_cli::platform {
 
 // The file system's name for a UTF-8 name.

@@ -1,5 +1,7 @@
 // file_io on POSIX systems. Inputs: open without blocking (a named pipe is
-// refused, not waited on), fstat, then read() of exactly the size found.
+// refused, not waited on), fstat, then read() of exactly the size found; a
+// file too large for memory is mapped, and a SIGBUS handler turns a read
+// past the end of a mapping that was shortened meanwhile into a message.
 // Outputs: a ".kvz-XXXXXX" file made with O_EXCL and locked with flock while
 // it lives, fsync, then rename (renameat2 RENAME_NOREPLACE without force,
 // link + unlink where that is missing), then fsync of the folder. In-place
@@ -13,15 +15,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "cli_error.hpp"
 #include "file_io.hpp"
@@ -211,12 +217,86 @@ void sync_folder(const std::string& folder, const std::string& name) {
     ::close(fd);
 }
 
+// The mapped inputs, for the bus-error handler: a page of a mapping past
+// the file's end (another program shortened it) raises SIGBUS when read.
+struct GuardedMapping {
+    std::atomic<const char*> start{nullptr};
+    size_t length = 0;
+    char name[4096];
+};
+std::array<GuardedMapping, 8> guarded_mappings;
+
+void write_text(const char* text) {
+    (void)!::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+void on_bus_error(int signal_number, siginfo_t* information, void*) {
+    const char* address = static_cast<const char*>(information->si_addr);
+    for (const GuardedMapping& mapping : guarded_mappings) {
+        const char* start = mapping.start.load();
+        if (start == nullptr || address < start || address >= start + mapping.length) continue;
+        remove_remembered_temporaries([](const char* temporary) { ::unlink(temporary); });
+        write_text("kolvanelz: ");
+        write_text(mapping.name);
+        write_text(": the file changed while it was read\n");
+        ::_exit(exit_data_error);
+    }
+    // Not a mapped input: the fault repeats without the handler and ends the
+    // run as it would have.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal_number, &fallback, nullptr);
+}
+
+void guard_mapping(const void* start, size_t length, const std::string& name) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = on_bus_error;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, nullptr);
+    });
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (GuardedMapping& mapping : guarded_mappings) {
+        if (mapping.start.load() != nullptr) continue;
+        mapping.length = length;
+        std::snprintf(mapping.name, sizeof mapping.name, "%s", name.c_str());
+        mapping.start.store(static_cast<const char*>(start));
+        return;
+    }
+}
+
+void unguard_mapping(const void* start) {
+    for (GuardedMapping& mapping : guarded_mappings) {
+        if (mapping.start.load() == start) mapping.start.store(nullptr);
+    }
+}
+
 }  // namespace
 
-InputFile::InputFile(const std::string& name, uint64_t limit) : name_(name) {
-    bytes_ = platform::read_whole_file(name, limit,
-                                       "kolvanelz reads files of at most " + std::to_string(limit) + " bytes (" +
-                                           std::to_string(limit >> 20) + " MiB)");
+InputFile::InputFile(const std::string& name) : name_(name) {
+    struct stat status {};
+    const int fd = open_regular_file(name, O_RDONLY, &status);
+    const ClosedOnExit closer{fd};
+    size_ = static_cast<uint64_t>(status.st_size);
+    if (size_ <= max_rom_size) {
+        bytes_ = read_exactly(fd, name, size_);
+        data_ = bytes_.data();
+        return;
+    }
+    void* view = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (view == MAP_FAILED) throw data_error(name + ": cannot read: " + system_text(errno));
+    mapping_ = view;
+    data_ = static_cast<const uint8_t*>(view);
+    guard_mapping(view, static_cast<size_t>(size_), name);
+}
+
+InputFile::~InputFile() {
+    if (mapping_ == nullptr) return;
+    unguard_mapping(mapping_);
+    ::munmap(mapping_, static_cast<size_t>(size_));
 }
 
 void use_binary_standard_streams() {}
@@ -272,9 +352,7 @@ InPlaceEdit::InPlaceEdit(const std::string& name) : state_(std::make_unique<Stat
                              "write the edit with -o OUT and copy it over the ROM");
         }
         if (static_cast<uint64_t>(status.st_size) > max_rom_size) {
-            throw data_error(size_refusal(name, static_cast<uint64_t>(status.st_size),
-                                          "kolvanelz edits ROMs of at most " + std::to_string(max_rom_size) +
-                                              " bytes (" + std::to_string(max_rom_size >> 20) + " MiB)"));
+            throw data_error(size_refusal(name, static_cast<uint64_t>(status.st_size), edit_limit_text()));
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {

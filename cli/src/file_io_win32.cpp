@@ -1,7 +1,8 @@
 // file_io on Windows. Inputs: CreateFileW with every sharing flag (no other
 // program is locked out), a check that the handle is a file on a disk (NUL,
 // CON and the other devices are refused as /dev/null is elsewhere), then
-// ReadFile of exactly the size found. Outputs: a ".kvz-XXXXXX" file made
+// ReadFile of exactly the size found (a file too large for memory, a disc
+// image, is mapped instead). Outputs: a ".kvz-XXXXXX" file made
 // with CREATE_NEW and held without sharing while it lives, FlushFileBuffers,
 // then MoveFileExW with MOVEFILE_WRITE_THROUGH (and MOVEFILE_REPLACE_EXISTING
 // only with force). In-place edits: a lock on one byte far past the end of
@@ -221,10 +222,26 @@ constexpr DWORD lock_offset_low = 0xFFFFFFF0;
 
 }  // namespace
 
-InputFile::InputFile(const std::string& name, uint64_t limit) : name_(name) {
-    bytes_ = platform::read_whole_file(name, limit,
-                                       "kolvanelz reads files of at most " + std::to_string(limit) + " bytes (" +
-                                           std::to_string(limit >> 20) + " MiB)");
+InputFile::InputFile(const std::string& name) : name_(name) {
+    HANDLE file = open_regular_file(name, GENERIC_READ, &size_);
+    const HandleCloser closer{file};
+    if (size_ <= max_rom_size) {
+        bytes_ = read_exactly(file, name, size_);
+        data_ = bytes_.data();
+        return;
+    }
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping == nullptr) throw data_error(name + ": cannot read: " + system_text(GetLastError()));
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    const DWORD view_error = GetLastError();
+    CloseHandle(mapping);
+    if (view == nullptr) throw data_error(name + ": cannot read: " + system_text(view_error));
+    mapping_ = view;
+    data_ = static_cast<const uint8_t*>(view);
+}
+
+InputFile::~InputFile() {
+    if (mapping_ != nullptr) UnmapViewOfFile(mapping_);
 }
 
 void use_binary_standard_streams() {
@@ -263,9 +280,7 @@ InPlaceEdit::InPlaceEdit(const std::string& name) : state_(std::make_unique<Stat
                          "write the edit with -o OUT and copy it over the ROM");
     }
     if (size > max_rom_size) {
-        throw data_error(size_refusal(name, size,
-                                      "kolvanelz edits ROMs of at most " + std::to_string(max_rom_size) + " bytes (" +
-                                          std::to_string(max_rom_size >> 20) + " MiB)"));
+        throw data_error(size_refusal(name, size, edit_limit_text()));
     }
     OVERLAPPED where{};
     where.Offset = lock_offset_low;
