@@ -33,8 +33,8 @@ std::vector<uint8_t> read_input(const std::string& name, uint64_t limit, const s
 }
 
 std::string edit_limit_text() {
-    return "kolvanelz edits ROMs of at most " + std::to_string(max_rom_size) + " bytes (" +
-           std::to_string(max_rom_size >> 20) + " MiB)";
+    return "kolvanelz edits ROMs of at most " + std::to_string(max_rom_size >> 30) + " GiB (" +
+           std::to_string(max_rom_size) + " bytes)";
 }
 
 std::vector<uint8_t> read_rom_to_edit(const std::string& name) {
