@@ -22,12 +22,12 @@ cd "$(dirname "$0")/.."
 
 jobs=${KOLVANELZ_FUZZ_JOBS:-$(nproc)}
 
-# Seconds per target (about three minutes in all, as one run of 45 s for each
-# of four targets took), the time limit of one input, the longest input, and
+# Seconds per target (three and a half minutes in all, less than 45 s for
+# each of five targets took), the time limit of one input, the longest input, and
 # the corpus folder; a target not named gets 45 s, 30 s, libFuzzer's own
 # length and its own folder.
 declare -A target_seconds=(
-  [fuzz_decompress_bounded]=15 [fuzz_compress_round_trip]=15 [fuzz_scan]=20 [fuzz_cli_arguments]=20
+  [fuzz_decompress_bounded]=15 [fuzz_compress_round_trip]=15 [fuzz_scan]=20 [fuzz_cli_arguments]=20 [fuzz_tiles]=20
   [fuzz_decompress_bounded_fast]=45 [fuzz_compress_round_trip_fast]=45 [fuzz_scan_periodic]=30
 )
 declare -A target_timeout=([fuzz_scan_periodic]=2)
