@@ -1,8 +1,8 @@
 // Runs the built tool where its output does not fit: on a small file system
 // filled up to a few KiB. A write that fails, whether it took part of the
 // bytes or none, ends the run with the write error's report and status 217,
-// and no cut-short output is left behind; an earlier one keeps its bytes. Runs that fit are not changed by the full
-// disk's checks.
+// and no cut-short output is left behind; an earlier one keeps its bytes.
+// Runs that fit are not changed by the full disk's checks.
 #include <gtest/gtest.h>
 
 #include <ostream>
