@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "cli_fixtures.hpp"
+#include "small_disk.hpp"
 
 namespace cli_e2e {
 namespace {
@@ -580,6 +581,39 @@ TEST(Names, ANamedPipeIsNoOutput) {
     EXPECT_EQ(run.exit_status, 1) << run.errors;
     EXPECT_TRUE(has_text(run.errors, "not a regular file")) << run.errors;
     EXPECT_TRUE(std::filesystem::is_fifo(in(folder, "pipe.bin")));
+}
+
+// --- a full disk -------------------------------------------------------------------
+
+// Every writing command on a file system with no room left: refused with
+// status 1, every earlier file as it was, no temporary file left.
+TEST(FullDisk, EveryWritingCommandFailsAndKeepsTheEarlierFiles) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"pack", "text.txt", "-o", "out.bin", "-f"},
+        {"pack", "text.txt", "edited.txt", "-d", "packed", "-f"},
+        {"unpack", "sample.bin", "1000", "-o", "out.bin", "-f"},
+        {"unpack", "sample.bin", "--all", "-d", "blocks", "-f"},
+        {"insert", "sample.bin", "1000", "edited.txt", "-o", "out.bin", "-f"},
+        {"insert", "sample.bin", "1000", "edited.txt", "--in-place"},
+    };
+    for (const std::vector<std::string>& arguments : commands) {
+        tool_e2e::SmallDisk disk(256 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << "no small file system to fill: " << disk.refusal();
+        CaseFolder folder(disk.path());
+        Files files = fixture_files();
+        files.erase("game.bin");
+        files["edited.txt"] = edited_text();
+        files["out.bin"] = "earlier output";
+        files["packed/text.txt"] = "earlier block";
+        files["blocks/blocks.json"] = "earlier list";
+        folder.populate(files, {});
+        disk.fill_leaving("ballast", 0);
+        const RunResult run = run_cli(arguments, folder);
+        EXPECT_EQ(run.exit_status, 1) << arguments[0] << " " << arguments[1] << ": " << run.errors;
+        EXPECT_TRUE(has_text(run.errors, "cannot write")) << run.errors;
+        for (const auto& [name, bytes] : files) EXPECT_EQ(read_file(folder, name), bytes) << name;
+        EXPECT_EQ(folder.contents().files.size(), files.size()) << arguments[0] << " left a file";
+    }
 }
 
 // --- durability ------------------------------------------------------------------
