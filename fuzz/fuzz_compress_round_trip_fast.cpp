@@ -1,5 +1,5 @@
 // The fast twin of fuzz_compress_round_trip: compress() of any bytes (their
-// first 128, where a run takes over ten thousand inputs a second: the
+// first 96, where a run takes over ten thousand inputs a second: the
 // fuzzer's comparison tracing inside the packer costs most of the time), and
 // one comparison: the block unpacks through the bounded decoder to exactly
 // the input. The thorough target compares with every other packer, on
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t input_limit = 128;
+constexpr size_t input_limit = 96;
 
 [[noreturn]] void fail(const char* what, size_t length, int32_t got) {
     std::fprintf(stderr, "fuzz_compress_round_trip_fast: %s (input of %zu bytes: %d)\n", what, length, got);

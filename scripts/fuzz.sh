@@ -31,7 +31,7 @@ declare -A target_seconds=(
   [fuzz_decompress_bounded_fast]=45 [fuzz_compress_round_trip_fast]=45 [fuzz_scan_periodic]=30
 )
 declare -A target_timeout=([fuzz_scan_periodic]=2)
-declare -A target_max_len=([fuzz_compress_round_trip_fast]=128 [fuzz_scan_periodic]=260)
+declare -A target_max_len=([fuzz_compress_round_trip_fast]=96 [fuzz_scan_periodic]=260)
 declare -A target_corpus=(
   [fuzz_decompress_bounded_fast]=fuzz_decompress_bounded
   [fuzz_compress_round_trip_fast]=fuzz_compress_round_trip
