@@ -13,17 +13,32 @@
 #include "kolvanelz_rom.h"
 #include "offset_syntax.hpp"
 #include "parallel.hpp"
+#include "standard_output.hpp"
 
 namespace kolvanelz_cli {
 
-void note(const std::string& message) {
-    std::fflush(stdout);
+namespace {
+
+// -q: set once the command line is parsed, before the command runs.
+bool quiet_notes = false;
+
+}  // namespace
+
+void report_failure(const std::string& message) {
+    std::fflush(stdout);  // what was printed before comes first
     std::fprintf(stderr, "kolvanelz: %s\n", message.c_str());
     std::fflush(stderr);
 }
 
+void note(const std::string& message) {
+    if (!quiet_notes) report_failure(message);
+}
+
 uint64_t offset_argument(const std::string& text) {
     const std::optional<uint64_t> offset = parse_hex_offset(text);
+    if (!offset && hex_offset_too_large(text)) {
+        throw usage_error("offset '" + text + "' is too large: at most 16 hexadecimal digits (0xFFFFFFFFFFFFFFFF)");
+    }
     if (!offset) {
         throw usage_error("bad offset '" + text +
                           "': hexadecimal digits, optionally after 0x or $ (1A2B, 0x1A2B, $1A2B)");
@@ -33,7 +48,26 @@ uint64_t offset_argument(const std::string& text) {
 
 namespace {
 
+// Where a usage fault of the command is explained.
+std::string help_hint(const std::string& command_name) {
+    if (command_name.empty()) return "(kolvanelz --help lists the commands and options)";
+    return "(kolvanelz " + command_name + " --help lists its options)";
+}
+
+// Every command's results, and --help's and --version's texts, are checked
+// to have reached standard output.
+int finish_printing(int status) {
+    try {
+        finish_standard_output();
+    } catch (const CliError& error) {
+        report_failure(error.what());
+        return error.status();
+    }
+    return status;
+}
+
 constexpr const char* threads_help = "threads (default: the machine's cores)";
+constexpr const char* quiet_help = "no notes or warnings on standard error, only failures";
 
 void add_threads(CLI::App* command, unsigned* threads) {
     command->add_option("-j,--threads", *threads, threads_help)->check(CLI::Range(1u, 4096u));
@@ -52,6 +86,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         "Finds, unpacks, packs and puts back Kolvane LZ blocks in ROM images.\n"
         "Offsets are hexadecimal: 1A2B, 0x1A2B and $1A2B are the same.",
         "kolvanelz");
+    app.add_flag("-q,--quiet", line->quiet, quiet_help);
     app.set_version_flag(
         "--version", std::string("kolvanelz ") + KOLVANELZ_VERSION_STRING + " (library " + kolvanelz_version() + ")");
     app.require_subcommand(1);
@@ -134,6 +169,14 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         ->type_name("WxH");
     tiles_command->add_flag("-f,--force", tiles.force, "replace an existing output file");
 
+    // After every command's declaration: -q goes before or after the
+    // command's word, and the footer is the top-level help's alone (a
+    // command takes its parent's footer when it is made).
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        command->add_flag("-q,--quiet", line->quiet, quiet_help);
+    }
+    app.footer("kolvanelz COMMAND --help shows a command's arguments and options.");
+
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "scan" && first != "unpack" && first != "pack" &&
         first != "insert" && first != "info" && first != "tiles") {
@@ -143,10 +186,12 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version: on standard output
-        note(std::string(error.what()) + " (kolvanelz --help lists the commands and options)");
+        if (error.get_exit_code() == 0) return finish_printing(app.exit(error));  // --help, --version
+        const std::vector<CLI::App*> parsed = app.get_subcommands();
+        report_failure(std::string(error.what()) + " " + help_hint(parsed.empty() ? "" : parsed.back()->get_name()));
         return exit_usage_error;
     }
+    for (const CLI::App* parsed : app.get_subcommands()) line->command_name = parsed->get_name();
     const std::pair<CLI::App*, Command> commands[] = {{scan_command, Command::scan}, {unpack_command, Command::unpack},
                                                       {pack_command, Command::pack}, {insert_command, Command::insert},
                                                       {info_command, Command::info}, {tiles_command, Command::tiles}};
@@ -157,6 +202,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
 }
 
 int run_command(const CommandLine& line) {
+    quiet_notes = line.quiet;
     try {
         switch (line.command) {
             case Command::scan:
@@ -176,13 +222,15 @@ int run_command(const CommandLine& line) {
         }
         return exit_usage_error;
     } catch (const CliError& error) {
-        note(error.what());
+        std::string message = error.what();
+        if (error.status() == exit_usage_error) message += " " + help_hint(line.command_name);
+        report_failure(message);
         return error.status();
     } catch (const std::bad_alloc&) {
-        note("out of memory");
+        report_failure("out of memory");
         return exit_data_error;
     } catch (const std::exception& error) {
-        note(error.what());
+        report_failure(error.what());
         return exit_data_error;
     }
 }
@@ -191,7 +239,7 @@ int run_command_line(int argc, const char* const* argv) {
     CommandLine line;
     const int status = parse_command_line(argc, argv, &line);
     if (status != parsed_to_run) return status;
-    return run_command(line);
+    return finish_printing(run_command(line));
 }
 
 }  // namespace kolvanelz_cli

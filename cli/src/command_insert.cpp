@@ -211,9 +211,9 @@ int insert_all(const InsertOptions& options) {
     size_t refused = 0;
     for (const Placement& p : placements) {
         if (!p.failure.empty()) {
-            note(p.failure);
+            report_failure(p.failure);
         } else if (!p.fits) {
-            note(misfit_text(options.rom, p, options.optimal));
+            report_failure(misfit_text(options.rom, p, options.optimal));
         } else {
             continue;
         }

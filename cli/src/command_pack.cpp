@@ -14,6 +14,7 @@
 #include "output_names.hpp"
 #include "packing.hpp"
 #include "parallel.hpp"
+#include "standard_output.hpp"
 
 namespace kolvanelz_cli {
 
@@ -27,6 +28,7 @@ int pack_one(const PackOptions& options) {
     const std::string& input = options.inputs.front();
     std::string output = options.output;
     if (output.empty()) output = input == "-" ? "-" : packed_name(input);
+    if (output == "-") refuse_binary_to_terminal("the packed block", options.force);
     refuse_existing(output, options.force);
     refuse_same_file(output, options.inputs);
     const Compressor compressor = make_compressor();
@@ -71,11 +73,11 @@ int pack_many(const PackOptions& options) {
     size_t failed = 0;
     for (const std::string& failure : failures) {
         if (failure.empty()) continue;
-        note(failure);
+        report_failure(failure);
         ++failed;
     }
     if (failed == 0) return exit_ok;
-    note(std::to_string(failed) + " of " + std::to_string(options.inputs.size()) + " inputs failed");
+    report_failure(std::to_string(failed) + " of " + std::to_string(options.inputs.size()) + " inputs failed");
     return exit_data_error;
 }
 

@@ -22,6 +22,7 @@
 #include "kolvanelz_rom.h"
 #include "offset_syntax.hpp"
 #include "png_io.hpp"
+#include "standard_output.hpp"
 
 namespace kolvanelz_cli {
 
@@ -238,6 +239,7 @@ int run_tiles(const TilesOptions& options) {
     if (options.output.empty()) {
         throw usage_error(options.import ? "tiles --import: -o OUT.bin is missing" : "tiles: -o OUT.png is missing");
     }
+    if (options.output == "-") refuse_binary_to_terminal(options.import ? "the tile bytes" : "the PNG", options.force);
     if (options.import) return import_tiles(options);
     return render_tiles(options, options.sprite.empty() ? Sprite{} : sprite_argument(options.sprite));
 }

@@ -12,6 +12,7 @@
 #include "output_names.hpp"
 #include "rom_block.hpp"
 #include "rom_scan.hpp"
+#include "standard_output.hpp"
 
 namespace kolvanelz_cli {
 
@@ -20,6 +21,7 @@ namespace {
 int unpack_one(const UnpackOptions& options) {
     const uint64_t offset = offset_argument(options.offset);
     const std::string output = options.output.empty() ? unpacked_name(options.rom, offset) : options.output;
+    if (output == "-") refuse_binary_to_terminal("the unpacked block", options.force);
     refuse_existing(output, options.force);
     refuse_same_file(output, {options.rom});
     const MappedFile rom(options.rom);

@@ -5,12 +5,25 @@
 
 namespace kolvanelz_cli {
 
-std::optional<uint64_t> parse_hex_offset(std::string_view text) {
+namespace {
+
+std::string_view without_prefix(std::string_view text) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
     } else if (!text.empty() && text[0] == '$') {
         text.remove_prefix(1);
     }
+    return text;
+}
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+std::optional<uint64_t> parse_hex_offset(std::string_view text) {
+    text = without_prefix(text);
     if (text.empty()) return std::nullopt;
     uint64_t value = 0;
     for (char c : text) {
@@ -28,6 +41,15 @@ std::optional<uint64_t> parse_hex_offset(std::string_view text) {
         value = value << 4 | digit;
     }
     return value;
+}
+
+bool hex_offset_too_large(std::string_view text) {
+    const std::string_view digits = without_prefix(text);
+    if (digits.empty()) return false;
+    for (char c : digits) {
+        if (!is_hex_digit(c)) return false;
+    }
+    return !parse_hex_offset(text).has_value();
 }
 
 std::optional<uint8_t> parse_hex_byte(std::string_view text) {

@@ -60,7 +60,44 @@ std::vector<Refusal> refusals() {
         {"bad_offset_prefix_only", {"unpack", "sample.bin", "0x"}, {}, 2, {"bad offset", "0x"}, {}},
         {"bad_offset_blank", {"info", "sample.bin", " 1000"}, {}, 2, {"bad offset"}, {}},
         {"bad_offset_sign", {"info", "sample.bin", "-1000"}, {}, 2, {"kolvanelz: "}, {}},
-        {"bad_offset_too_long", {"info", "sample.bin", "0x10000000000000000"}, {}, 2, {"bad offset"}, {}},
+        {"offset_too_large",
+         {"info", "sample.bin", "0x10000000000000000"},
+         {},
+         2,
+         {"offset '0x10000000000000000' is too large", "at most 16 hexadecimal digits"},
+         {}},
+        {"offset_too_large_unpack",
+         {"unpack", "sample.bin", "$123456789ABCDEF012"},
+         {},
+         2,
+         {"is too large", "(kolvanelz unpack --help lists its options)"},
+         {}},
+        // A bad value or a missing argument names the command's --help.
+        {"bad_value_names_the_commands_help",
+         {"scan", "sample.bin", "-j", "0"},
+         {},
+         2,
+         {"--threads", "(kolvanelz scan --help lists its options)"},
+         {}},
+        {"bad_fill_names_the_commands_help",
+         {"insert", "sample.bin", "1000", "text.txt", "-o", "o.bin", "--fill", "1FF"},
+         {},
+         2,
+         {"--fill", "(kolvanelz insert --help lists its options)"},
+         {"o.bin"}},
+        {"unknown_option_names_the_commands_help",
+         {"-q", "pack", "text.txt", "--fastest"},
+         {},
+         2,
+         {"--fastest", "(kolvanelz pack --help lists its options)"},
+         {"text.cmp.txt"}},
+        {"missing_argument_names_the_commands_help",
+         {"info", "sample.bin"},
+         {},
+         2,
+         {"OFFSET", "(kolvanelz info --help lists its options)"},
+         {}},
+        {"unknown_top_level_option", {"--fastest", "scan", "sample.bin"}, {}, 2, {"--fastest", "--help lists"}, {}},
         {"missing_offset", {"unpack", "sample.bin"}, {}, 2, {"OFFSET"}, {}},
         {"missing_rom", {"scan", "nothere.bin"}, {}, 1, {"nothere.bin"}, {}},
         {"rom_is_a_folder", {"scan", "folder"}, {{"folder/x", "x"}}, 1, {"folder"}, {}},
@@ -606,6 +643,8 @@ TEST(Help, ListsEveryCommandAndShowsTheVersion) {
     for (const char* command : {"scan", "unpack", "pack", "insert", "info"}) {
         EXPECT_NE(run.output.find(std::string("  ") + command + " "), std::string::npos) << command;
     }
+    EXPECT_NE(run.output.find("kolvanelz COMMAND --help"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-q,--quiet"), std::string::npos) << run.output;
     for (const char* command : {"scan", "unpack", "pack", "insert", "info"}) {
         run = run_cli({command, "--help"}, folder);
         EXPECT_EQ(run.exit_status, 0) << command;

@@ -58,6 +58,21 @@ expect_files() {  # expect_files <tree> <relative path>...
     done
 }
 
+# Whether the build made kolvanelz and its manual page: the program is
+# built by default; the page needs help2man, which CI always has.
+expects_man_page() {
+    [[ -x "$build_dir/cli/kolvanelz" ]] && { [[ ${CI:-} == true ]] || command -v help2man > /dev/null; }
+}
+
+check_man_page() {  # check_man_page <tree>: kolvanelz(1) is there and lists every command
+    local page=$1/share/man/man1/kolvanelz.1 command
+    [[ -f $page ]] || fail "the manual page kolvanelz(1) is missing from $1"
+    grep -q '^\.TH KOLVANELZ "1"' "$page" || fail "$page is no manual page of section 1"
+    for command in $("$build_dir/cli/kolvanelz" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p'); do
+        grep -q "^\.SS \"kolvanelz $command\"" "$page" || fail "$page does not describe kolvanelz $command"
+    done
+}
+
 without_shared_library() {  # without_shared_library <tree>: removes every libkolvanelz*.so*
     find "$1" -name 'libkolvanelz*.so*' -delete
     [[ -z "$(find "$1" -name 'libkolvanelz*.so*')" ]] || fail "a shared library is still in $1"
@@ -82,6 +97,10 @@ install)
     # The licence is named wherever a user meets the package.
     grep -q '^License: MIT' "$libdir/pkgconfig/kolvanelz.pc" || fail "kolvanelz.pc names no licence"
     grep -q 'licence: MIT' "$libdir/cmake/kolvanelz/kolvanelzConfigVersion.cmake" || fail "version file names no licence"
+    if expects_man_page; then
+        expect_files "$prefix" bin/kolvanelz
+        check_man_page "$prefix"
+    fi
     # Nothing of the test suite is installed.
     tests=$(find "$prefix" -iname '*test*' -o -iname '*gtest*' -o -iname '*gmock*')
     [[ -z "$tests" ]] || fail "test files installed: $tests"
@@ -177,6 +196,7 @@ archive)
     tree=$scratch/unpacked/$name
     expect_files "$tree" bin/cui_kolvanelz include/kolvanelz.h include/kolvanelz.hpp \
         share/doc/kolvanelz/LICENSE share/doc/kolvanelz/README.md
+    if expects_man_page; then check_man_page "$tree"; fi
     libdir=$(libdir_of "$tree")
     expect_files "$libdir" libkolvanelz.so.1 libkolvanelz_short_names.so.1 pkgconfig/kolvanelz.pc \
         cmake/kolvanelz/kolvanelzConfig.cmake

@@ -319,19 +319,26 @@ done:
 /* ---- Module --------------------------------------------------------------- */
 
 static PyMethodDef methods[] = {
+    /* Each docstring starts with the function's text signature, which
+     * inspect.signature() and help() show: "name($module, ...)\n--\n\n". */
     {"compress", py_compress, METH_O,
-     "compress(data) -> bytes\n\nOne packed block of data (at most 65535 bytes), exactly as the format's original "
-     "packer writes it; its length is even."},
+     "compress($module, data, /)\n--\n\n"
+     "One packed block of data (at most 65535 bytes), exactly as the format's original packer writes it; its "
+     "length is even."},
     {"compress_optimal", py_compress_optimal, METH_O,
-     "compress_optimal(data) -> bytes\n\nThe smallest block the format can hold for data (at most 65535 bytes)."},
+     "compress_optimal($module, data, /)\n--\n\n"
+     "The smallest block the format can hold for data (at most 65535 bytes)."},
     {"decompress", (PyCFunction)(void (*)(void))py_decompress, METH_FASTCALL | METH_KEYWORDS,
-     "decompress(data, offset=0) -> bytes\n\nUnpacks the block at offset of data, never reading past data's end. "
-     "Returns every byte the decoder writes: the unpacked size, or more when the block's last token runs past it."},
+     "decompress($module, /, data, offset=0)\n--\n\n"
+     "Unpacks the block at offset of data, never reading past data's end. Returns every byte the decoder writes: "
+     "the unpacked size, or more when the block's last token runs past it."},
     {"compressed_size", (PyCFunction)(void (*)(void))py_compressed_size, METH_FASTCALL | METH_KEYWORDS,
-     "compressed_size(data, offset=0) -> int\n\nThe length of the block at offset of data, header included."},
+     "compressed_size($module, /, data, offset=0)\n--\n\n"
+     "The length of the block at offset of data, header included."},
     {"scan", (PyCFunction)(void (*)(void))py_scan, METH_VARARGS | METH_KEYWORDS,
-     "scan(data, *, min_size=16, check_exact=True) -> list[Block]\n\nEvery credible packed block of methods \"1\" "
-     "and \"2\" in data, sorted by offset, none overlapping another."},
+     "scan($module, /, data, *, min_size=16, check_exact=True)\n--\n\n"
+     "Every credible packed block of methods \"1\" and \"2\" in data, sorted by offset, none overlapping "
+     "another."},
     {NULL, NULL, 0, NULL}};
 
 static struct PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
