@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -196,10 +197,15 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
     for (const std::string& target : c.targets) allowed[target].insert(read_file(folder, target));
     const std::set<std::string> names_before = names_in(folder);
     const Files before = folder.contents().files;
-    const auto started = std::chrono::steady_clock::now();
-    RunResult first = run_cli(c.arguments, folder);
-    const auto usual = std::chrono::steady_clock::now() - started;
-    ASSERT_EQ(first.exit_status, 0) << first.errors;
+    // The run's usual length: the shortest of three (a flush to a busy disk
+    // can take long once), so that the signals fall inside runs.
+    auto usual = std::chrono::steady_clock::duration::max();
+    for (int run = 0; run < 3; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        const RunResult uninterrupted = run_cli(c.arguments, folder);
+        usual = std::min(usual, std::chrono::steady_clock::now() - started);
+        ASSERT_EQ(uninterrupted.exit_status, 0) << uninterrupted.errors;
+    }
     for (const std::string& target : c.targets) allowed[target].insert(read_file(folder, target));
 
     std::mt19937 random(20261221);
