@@ -51,11 +51,18 @@ RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& f
         // puts the file there instead.
         command = {"/bin/sh", "-c", "file=$1; shift; exec \"$@\" < \"$file\"", "sh", input_file};
     }
+    const std::vector<std::string> program = cli_command(arguments);
+    command.insert(command.end(), program.begin(), program.end());
+    return tool_e2e::run_in_folder(command, folder.path());
+}
+
+std::vector<std::string> cli_command(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command;
     std::istringstream runner(environment("KOLVANELZ_TOOL_RUNNER"));
     for (std::string word; runner >> word;) command.push_back(word);
     command.push_back(std::filesystem::absolute(environment("KOLVANELZ_CLI")).string());
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return tool_e2e::run_in_folder(command, folder.path());
+    return command;
 }
 
 bool target_is_windows() {
