@@ -37,7 +37,7 @@ def test_optimal_is_never_larger(data):
 
 def library():
     """The very C library the module loads, called through ctypes."""
-    lib = ctypes.CDLL(str(Path(kolvanelz.__file__).parent / "libkolvanelz.so.1"))
+    lib = ctypes.CDLL(str(Path(kolvanelz.__file__).parent / "libkolvanelz.so.2"))
     lib.kolvanelz_compress.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32]
     lib.kolvanelz_compress.restype = ctypes.c_int32
     return lib
