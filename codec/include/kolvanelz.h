@@ -100,12 +100,13 @@ extern "C" {
  *          block and output must not overlap.
  * Result:  the number of bytes written. For methods '1' and '2' this is the
  *          output position after the last token executed, which may exceed
- *          the unpacked size when the last token crosses it. Matches copy
- *          byte by byte, so a match shorter in distance than in length
- *          repeats its source.
- *          -1 when a match would copy from before output[0]: such a block
- *          is not well-formed and decoding stops there (bytes already
- *          written stay written).
+ *          the unpacked size when the last token crosses it; the data is the
+ *          first kolvanelz_unpacked_size() bytes. Matches copy byte by byte,
+ *          so a match shorter in distance than in length repeats its source.
+ *          KOLVANELZ_ERROR_MATCH_BEFORE_START (-3) when a match would copy
+ *          from before output[0]: such a block is not well-formed and
+ *          decoding stops there (bytes already written stay written).
+ *          Versions before 2 of the shared library returned -1 there.
  */
 KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_decompress(const uint8_t* block, uint8_t* output);
 
@@ -172,8 +173,9 @@ static inline int32_t compress(const uint8_t* input, uint8_t* output, int32_t le
 /* ---- Extensions --------------------------------------------------------- */
 
 /*
- * Error codes of the bounded functions. Every code is negative, so a result
- * of 0 or more is always a byte count.
+ * Error codes of every function that reports one (the trusting decoder's
+ * KOLVANELZ_ERROR_MATCH_BEFORE_START included). Every code is negative, so a
+ * result of 0 or more is always a byte count.
  */
 enum kolvanelz_error {
     /* block_length is below 4: the block ends inside its header. */
@@ -191,6 +193,16 @@ enum kolvanelz_error {
      * pointer where data is required). */
     KOLVANELZ_ERROR_BAD_ARGUMENT = -6
 };
+
+/*
+ * kolvanelz_unpacked_size - the unpacked size that the header of the block at
+ * `block` gives (0 to 65535): the number of bytes the block's data has. The
+ * decoders may write more (see kolvanelz_decompress()); the data is the first
+ * this many of them. Reads only block[0, 4). KOLVANELZ_ERROR_TRUNCATED_HEADER
+ * when block_length is 0 to 3, KOLVANELZ_ERROR_BAD_ARGUMENT for a negative
+ * length or a null block of 4 bytes or more.
+ */
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_unpacked_size(const uint8_t* block, int64_t block_length);
 
 /*
  * kolvanelz_error_text - a short English text for an error code above,

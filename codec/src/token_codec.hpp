@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "block_format.hpp"
+#include "kolvanelz.h"
 #include "match_copy.hpp"
 
 namespace kolvanelz::token {
@@ -96,11 +97,11 @@ inline uint8_t* write_match(uint8_t* out, uint8_t method, int32_t length, int32_
 // ---- Decoding a block --------------------------------------------------
 
 // The checks of a decoder that trusts its block: only a match before the
-// first output byte is caught (-1).
+// first output byte is caught.
 struct TrustedBlock {
-    static constexpr int32_t truncated_body = -2;  // never returned
-    static constexpr int32_t match_before_start = -1;
-    static constexpr int32_t output_too_small = -4;  // never returned
+    static constexpr int32_t truncated_body = KOLVANELZ_ERROR_TRUNCATED_BODY;  // never returned
+    static constexpr int32_t match_before_start = KOLVANELZ_ERROR_MATCH_BEFORE_START;
+    static constexpr int32_t output_too_small = KOLVANELZ_ERROR_OUTPUT_TOO_SMALL;  // never returned
     static constexpr bool block_holds(const uint8_t*, int32_t) { return true; }
     static constexpr bool output_holds(int32_t, int32_t) { return true; }
 };

@@ -85,6 +85,7 @@ TEST(CxxHeader, DecompressStopsAtTheUnpackedSize) {
     std::uint8_t output[1 + KOLVANELZ_MAX_OVERSHOOT];
     ASSERT_EQ(kolvanelz_decompress(block.data(), output), 3);
     EXPECT_EQ(kolvanelz::decompress(block), Bytes{'a'});
+    EXPECT_EQ(kolvanelz::unpacked_size(block), 1);
 }
 
 TEST(CxxHeader, ReadsABlockInsideLargerData) {

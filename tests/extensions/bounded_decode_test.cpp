@@ -102,6 +102,41 @@ TEST(CompressedSizeBounded, ReportsOnlyHeaderAndTruncation) {
     }
 }
 
+// The header's size, whatever the body holds: the data a decoder's result
+// starts with, never the bytes a last token writes past it.
+TEST(UnpackedSize, ReadsOnlyTheHeader) {
+    const BoundedCase cases[] = {
+        {"no bytes", "", 0, 0, KOLVANELZ_ERROR_TRUNCATED_HEADER},
+        {"header cut", "00 31 05", whole_block, 0, KOLVANELZ_ERROR_TRUNCATED_HEADER},
+        {"negative length", "00 31 05 00", -1, 0, KOLVANELZ_ERROR_BAD_ARGUMENT},
+        {"last literal run crosses the size", "00 31 03 00 | 04 61 62 63 64 65", whole_block, 0, 3},
+        {"little-endian, no body needed", "00 33 34 12", whole_block, 0, 0x1234},
+        {"largest, any zero and method byte", "7E FF FF FF", whole_block, 0, 65535},
+        {"empty", "00 32 00 00", whole_block, 0, 0},
+    };
+    for (const BoundedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes block = from_hex(c.block);
+        EXPECT_EQ(kolvanelz_unpacked_size(block.data(), given_length(c, block)), c.expected);
+    }
+    EXPECT_EQ(kolvanelz_unpacked_size(nullptr, 4), KOLVANELZ_ERROR_BAD_ARGUMENT);
+}
+
+// The trusting decoder reports a match before the start as the bounded one
+// does, so that kolvanelz_error_text() names what happened.
+TEST(ErrorText, TheTrustingDecodersErrorIsTheBoundedOnes) {
+    for (const char* hex : {"00 31 05 00 | 80 00", "00 32 05 00 | 00 61 | 80 00 01"}) {
+        SCOPED_TRACE(hex);
+        const Bytes block = from_hex(hex);
+        Bytes out(5 + KOLVANELZ_MAX_OVERSHOOT);
+        const int32_t trusting = kolvanelz_decompress(block.data(), out.data());
+        EXPECT_EQ(trusting, KOLVANELZ_ERROR_MATCH_BEFORE_START);
+        EXPECT_EQ(trusting, kolvanelz_decompress_bounded(block.data(), static_cast<int32_t>(block.size()), out.data(),
+                                                         static_cast<int32_t>(out.size())));
+        EXPECT_STREQ(kolvanelz_error_text(trusting), "a match reaches before the start of the output");
+    }
+}
+
 TEST(ErrorText, NamesEachErrorAndNothingElse) {
     const int32_t errors[] = {KOLVANELZ_ERROR_TRUNCATED_HEADER,   KOLVANELZ_ERROR_TRUNCATED_BODY,
                               KOLVANELZ_ERROR_MATCH_BEFORE_START, KOLVANELZ_ERROR_OUTPUT_TOO_SMALL,
