@@ -22,7 +22,7 @@ void note(const std::string& message) {
 }
 
 uint64_t offset_argument(const std::string& text) {
-    const std::optional<uint64_t> offset = parse_hex_offset(text);
+    const std::optional<uint64_t> offset = parse_offset(text);
     if (!offset) {
         throw usage_error("bad offset '" + text +
                           "': hexadecimal digits, optionally after 0x or $ (1A2B, 0x1A2B, $1A2B)");

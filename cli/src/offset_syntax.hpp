@@ -11,7 +11,7 @@
 
 namespace kolvanelz_cli {
 
-std::optional<uint64_t> parse_hex_offset(std::string_view text);
+std::optional<uint64_t> parse_offset(std::string_view text);
 
 // A fill byte: the same syntax, at most 0xFF.
 std::optional<uint8_t> parse_hex_byte(std::string_view text);
