@@ -163,31 +163,17 @@ INSTANTIATE_TEST_SUITE_P(Examples, PackBlockExamples, ::testing::ValuesIn(pack_c
 
 using CompressFn = Packed (*)(const Bytes&, uint8_t fill);
 
-Packed reference_compress(const Bytes& input, uint8_t fill) {
-    Packed p = with_buffer(input, fill);
-    p.length = reference::compress(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()));
-    return p;
-}
-
-// compress() itself, the library's exported function.
-Packed library_compress(const Bytes& input, uint8_t fill) {
-    Packed p = with_buffer(input, fill);
-    p.length = kolvanelz_compress(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()));
-    return p;
-}
-
-Packed exhaustive(const Bytes& input, uint8_t fill) {
-    Packed p = with_buffer(input, fill);
-    p.length = kolvanelz::compress_exhaustive(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()));
-    return p;
-}
-
 // compress() as it runs where the chains spend their budget at once: every
 // match from the tree, the trials measured from its tables.
-Packed tree_compress(const Bytes& input, uint8_t fill) {
+int32_t compress_tree_only(const uint8_t* input, uint8_t* output, int32_t length) {
+    return kolvanelz::compress_with_chain_budget(input, output, length, 0);
+}
+
+// A packer of whole inputs into a guarded buffer of `fill` bytes.
+template <int32_t (*Pack)(const uint8_t*, uint8_t*, int32_t)>
+Packed pack_whole(const Bytes& input, uint8_t fill) {
     Packed p = with_buffer(input, fill);
-    p.length =
-        kolvanelz::compress_with_chain_budget(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()), 0);
+    p.length = Pack(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()));
     return p;
 }
 
@@ -201,10 +187,10 @@ struct Compressor {
 // one to the format's bytes, the generated inputs hold the others to the
 // reference.
 const Compressor compressors[] = {
-    {"reference", &reference_compress, false},
-    {"compress", &library_compress, false},
-    {"compress_exhaustive", &exhaustive, false},
-    {"compress with the tree only", &tree_compress, true},
+    {"reference", &pack_whole<reference::compress>, false},
+    {"compress", &pack_whole<kolvanelz_compress>, false},  // the library's exported function
+    {"compress_exhaustive", &pack_whole<kolvanelz::compress_exhaustive>, false},
+    {"compress with the tree only", &pack_whole<compress_tree_only>, true},
 };
 const Compressor& reference_compressor = compressors[0];
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 
 #include "block_format.hpp"
@@ -26,6 +27,16 @@ struct BoundedCase {
 
 int32_t given_length(const BoundedCase& c, const Bytes& block) {
     return c.block_length == whole_block ? static_cast<int32_t>(block.size()) : c.block_length;
+}
+
+// Each case's block through `function(block, block_length)`.
+template <class Function>
+void expect_each(std::span<const BoundedCase> cases, Function function) {
+    for (const BoundedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes block = from_hex(c.block);
+        EXPECT_EQ(function(block.data(), given_length(c, block)), c.expected);
+    }
 }
 
 TEST(DecompressBounded, ReportsEachFault) {
@@ -95,11 +106,7 @@ TEST(CompressedSizeBounded, ReportsOnlyHeaderAndTruncation) {
         {"empty token block reads no control byte", "00 32 00 00", whole_block, 0, 4},
         {"last token crosses the size", "00 32 03 00 | 00 61 | FF 00 00", whole_block, 0, 9},
     };
-    for (const BoundedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes block = from_hex(c.block);
-        EXPECT_EQ(kolvanelz_compressed_size_bounded(block.data(), given_length(c, block)), c.expected);
-    }
+    expect_each(cases, kolvanelz_compressed_size_bounded);
 }
 
 // The header's size, whatever the body holds: the data a decoder's result
@@ -114,11 +121,7 @@ TEST(UnpackedSize, ReadsOnlyTheHeader) {
         {"largest, any zero and method byte", "7E FF FF FF", whole_block, 0, 65535},
         {"empty", "00 32 00 00", whole_block, 0, 0},
     };
-    for (const BoundedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes block = from_hex(c.block);
-        EXPECT_EQ(kolvanelz_unpacked_size(block.data(), given_length(c, block)), c.expected);
-    }
+    expect_each(cases, kolvanelz_unpacked_size);
     EXPECT_EQ(kolvanelz_unpacked_size(nullptr, 4), KOLVANELZ_ERROR_BAD_ARGUMENT);
 }
 
