@@ -23,7 +23,7 @@ int hex_digit_value(char c) {
 
 }  // namespace
 
-std::optional<uint64_t> parse_hex_digits(std::string_view digits, std::size_t max_significant_digits) {
+std::optional<uint64_t> parse_hex_digits(std::string_view digits, std::size_t max_digits) {
     if (digits.empty()) return std::nullopt;
     for (char c : digits) {
         if (hex_digit_value(c) < 0) return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<uint64_t> parse_hex_digits(std::string_view digits, std::size_t ma
     const std::size_t first_significant = digits.find_first_not_of('0');
     if (first_significant == std::string_view::npos) return 0;
     digits.remove_prefix(first_significant);
-    if (digits.size() > max_significant_digits || digits.size() > 16) return std::nullopt;
+    if (digits.size() > max_digits || digits.size() > 16) return std::nullopt;
     uint64_t value = 0;
     for (char c : digits) value = (value << 4) | static_cast<uint64_t>(hex_digit_value(c));
     return value;

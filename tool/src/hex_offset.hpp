@@ -13,8 +13,8 @@ namespace cui {
 
 // The value of hexadecimal digits (either case), leading zeros skipped, or
 // nothing for an empty text, any other character, or more than
-// `max_significant_digits` digits after the leading zeros (at most 16).
-std::optional<uint64_t> parse_hex_digits(std::string_view digits, std::size_t max_significant_digits);
+// `max_digits` digits after the leading zeros (at most 16).
+std::optional<uint64_t> parse_hex_digits(std::string_view digits, std::size_t max_digits);
 
 // The value of a hexadecimal text without prefix or sign. Characters of code
 // 32 and below around it are ignored; leading zeros are skipped. Anything
