@@ -18,6 +18,7 @@
 #include "kolvanelz_rom.h"
 #include "manifest.hpp"
 #include "offset_syntax.hpp"
+#include "packing.hpp"
 #include "rom_block.hpp"
 
 namespace kolvanelz_cli {
@@ -29,14 +30,16 @@ struct EditInputs {
     std::vector<std::vector<uint8_t>> data;
     std::vector<std::vector<uint64_t>> pointers;
     std::vector<std::string> names;
+    std::vector<std::string> files;  // as opened
     std::vector<std::string> typed_offsets;
     std::vector<kolvanelz_rom_edit> edits;
 
     void add(uint64_t offset, uint64_t space, const std::string& file, std::vector<uint64_t> at, uint32_t flags,
              const std::string& typed, const std::string& name) {
-        data.push_back(read_input(file));
+        data.push_back(read_packer_input(file));
         pointers.push_back(std::move(at));
         names.push_back(name);
+        files.push_back(file);
         typed_offsets.push_back(typed);
         edits.push_back(kolvanelz_rom_edit{offset, space, nullptr, 0, nullptr, 0, flags, nullptr, nullptr});
     }
@@ -76,10 +79,8 @@ std::string output_of(const InsertOptions& options) {
 // "START-END", both hexadecimal, END the range's last byte.
 kolvanelz_rom_range free_range_argument(const std::string& text) {
     const size_t dash = text.find('-');
-    const std::optional<uint64_t> start =
-        dash == std::string::npos ? std::nullopt : parse_hex_offset(text.substr(0, dash));
-    const std::optional<uint64_t> end =
-        dash == std::string::npos ? std::nullopt : parse_hex_offset(text.substr(dash + 1));
+    const std::optional<uint64_t> start = dash == std::string::npos ? std::nullopt : parse_offset(text.substr(0, dash));
+    const std::optional<uint64_t> end = dash == std::string::npos ? std::nullopt : parse_offset(text.substr(dash + 1));
     if (!start || !end) {
         throw usage_error("insert: bad --free range '" + text +
                           "': START-END in hexadecimal, END the range's last byte (10000-17FFF)");
@@ -101,9 +102,19 @@ void check_relocation_options(const InsertOptions& options) {
     }
 }
 
-std::vector<uint8_t> load_rom(const std::string& name) {
-    const MappedFile file(name);
-    return std::vector<uint8_t>(file.data(), file.data() + file.size());
+// The ROM's bytes and, for --in-place, the locked edit that writes them back.
+struct LoadedRom {
+    std::optional<InPlaceEdit> edit;
+    std::vector<uint8_t> bytes;
+};
+
+void load_rom(const InsertOptions& options, LoadedRom* rom) {
+    if (options.in_place) {
+        rom->edit.emplace(options.rom);
+        rom->bytes = rom->edit->bytes();
+    } else {
+        rom->bytes = read_rom_to_edit(options.rom);
+    }
 }
 
 Json result_json(const kolvanelz_rom_put_result& r, const EditInputs& inputs) {
@@ -192,8 +203,15 @@ int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector
              const Manifest* manifest) {
     const uint8_t fill = fill_byte(options);
     const std::string output = output_of(options);
-    if (!options.in_place) refuse_existing(output, options.force);
-    const std::vector<uint8_t> rom = load_rom(options.rom);
+    if (!options.in_place) {
+        refuse_existing(output, options.force);
+        std::vector<std::string> input_names{options.rom};
+        for (const std::string& name : inputs->files) input_names.push_back(name);
+        refuse_same_file(output, input_names);
+    }
+    LoadedRom loaded;
+    load_rom(options, &loaded);
+    const std::vector<uint8_t>& rom = loaded.bytes;
     inputs->link();
     kolvanelz_rom_put_options put{};
     put.flags = (options.optimal ? KOLVANELZ_ROM_PUT_OPTIMAL : 0) |
@@ -221,8 +239,12 @@ int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector
         throw data_error(options.rom + ": " + error.text + (options.all ? "; nothing written" : ""));
     }
     const kolvanelz_rom_put_result& r = done.result;
-    write_output(output, std::vector<uint8_t>(r.rom.data, r.rom.data + r.rom.size),
-                 {options.force || options.in_place, options.in_place});
+    const std::vector<uint8_t> edited(r.rom.data, r.rom.data + r.rom.size);
+    if (loaded.edit) {
+        loaded.edit->commit(edited);
+    } else {
+        write_output(output, edited, {options.force, false});
+    }
     report(options.rom, rom.size(), output, r, *inputs, options);
     if (manifest != nullptr && options.in_place) {
         std::vector<uint64_t> sizes;

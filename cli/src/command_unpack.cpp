@@ -23,6 +23,7 @@ int unpack_one(const UnpackOptions& options) {
     const std::string output = options.output.empty() ? unpacked_name(options.rom, offset) : options.output;
     if (output == "-") refuse_binary_to_terminal("the unpacked block", options.force);
     refuse_existing(output, options.force);
+    refuse_same_file(output, {options.rom});
     const MappedFile rom(options.rom);
     const RomBlock block = block_at(options.rom, rom.data(), rom.size(), offset, options.offset, options.trust_offset);
     const std::vector<uint8_t> bytes = unpack(block);
@@ -37,8 +38,10 @@ int unpack_all(const UnpackOptions& options) {
         scan_rom(options.rom, rom.data(), rom.size(), options.min_size, options.threads);
     const std::string list_name = in_folder(options.folder, "blocks.json");
     refuse_existing(list_name, options.force);
+    refuse_same_file(list_name, {options.rom});
     for (const kolvanelz_block& block : blocks) {
         refuse_existing(in_folder(options.folder, block_file_name(block.offset)), options.force);
+        refuse_same_file(in_folder(options.folder, block_file_name(block.offset)), {options.rom});
     }
     make_folder(options.folder);
     Json list = Json::array();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "cli_fixtures.hpp"
 #include "kolvanelz.h"
@@ -179,6 +180,9 @@ std::vector<Refusal> refusals() {
          {"blocks.json", "entry 0"},
          {"o.bin"}},
         {"unpack_all_without_folder", {"unpack", "sample.bin", "--all"}, {}, 2, {"-d DIR"}, {}},
+        // Windows' device names are no files (elsewhere they are missing).
+        {"scan_device_name", {"scan", "NUL"}, {}, 1, {"NUL"}, {}},
+        {"pack_device_name", {"pack", "aux.txt", "-o", "x.bin"}, {}, 1, {"aux.txt"}, {"x.bin"}},
         {"insert_existing_output",
          {"insert", "sample.bin", "1000", "text.txt", "-o", "o.bin"},
          {{"o.bin", "keep"}},
@@ -186,6 +190,10 @@ std::vector<Refusal> refusals() {
          {"o.bin", "already exists"},
          {}},
     };
+}
+
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class Refused : public testing::TestWithParam<Refusal> {};
@@ -227,6 +235,22 @@ TEST(Refused, NamedPipeAsRomIsNoFile) {
         EXPECT_NE(run.errors.find("pipe.bin"), std::string::npos) << run.errors;
         EXPECT_NE(run.errors.find("not a regular file"), std::string::npos) << run.errors;
     }
+}
+
+// Windows' device names as outputs: refused, -f or not, like /dev/null.
+TEST(Refused, WindowsDeviceNamesAreNoOutputs) {
+    if (!target_is_windows()) GTEST_SKIP() << "device names are Windows' own";
+    CaseFolder folder;
+    folder.populate(fixture_files(), {});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"unpack", "sample.bin", "1000", "-o", "NUL", "-f"},
+          {"pack", "text.txt", "-o", "CON", "-f"},
+          {"pack", "text.txt", "-o", "com1.bin", "-f"}}) {
+        const RunResult run = run_cli(arguments, folder);
+        EXPECT_EQ(run.exit_status, 1) << arguments[4] << ": " << run.errors;
+        EXPECT_NE(run.errors.find("not a regular file"), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(folder.contents().files.size(), fixture_files().size());
 }
 
 // --- scan ---------------------------------------------------------------

@@ -42,6 +42,10 @@ Files fixture_files();
 RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder,
                   const std::string& input_file = "");
 
+// The command that run_cli() starts: the runner's words, the program, the
+// arguments.
+std::vector<std::string> cli_command(const std::vector<std::string>& arguments);
+
 bool target_is_windows();
 
 std::string read_file(const CaseFolder& folder, const std::string& name);

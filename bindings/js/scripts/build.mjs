@@ -34,7 +34,7 @@ const wasmDir = join(packageDir, 'wasm');
 const exported = [
   'kolvanelz_version', 'kolvanelz_error_text', 'kolvanelz_compress_bound',
   'kolvanelz_alloc_compressor', 'kolvanelz_compressor_compress', 'kolvanelz_compressor_compress_optimal',
-  'kolvanelz_decompress_bounded', 'kolvanelz_compressed_size_bounded', 'kolvanelz_scan',
+  'kolvanelz_decompress_bounded', 'kolvanelz_compressed_size_bounded', 'kolvanelz_unpacked_size', 'kolvanelz_scan',
   'malloc', 'free',
   // The ROM-editing library, and the layout of its structs in this build.
   'kolvanelz_rom_version', 'kolvanelz_rom_bytes_free',
