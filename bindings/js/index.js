@@ -325,9 +325,8 @@ const layout = (() => {
 const describe = (value) => (typeof value === 'string' ? JSON.stringify(value) : String(value));
 
 function romInteger(value, name, { min = 0, max = ROM_LIMIT } = {}) {
-  if (typeof value !== 'number' || !Number.isInteger(value)) {
-    throw new TypeError(`${name} must be an integer, not ${describe(value)}`);
-  }
+  checkNumber(value, name);
+  if (!Number.isInteger(value)) throw new TypeError(`${name} must be an integer, not ${value}`);
   if (value < min || value > max) {
     throw new RangeError(max === ROM_LIMIT && value > max
       ? `${name} ${value} is above 2 GiB, the most this package takes`

@@ -40,6 +40,11 @@ class BuildWithLibrary(build_ext):
             ],
             check=True,
         )
+        # The libraries of an earlier build of this folder go first (relinking
+        # them is quick), so that no library of another layout or SONAME is
+        # found below and shipped.
+        for stale in self.shared_libraries(library_build):
+            stale.unlink()
         jobs = str(min(os.cpu_count() or 2, 6))
         subprocess.run(
             ["cmake", "--build", str(library_build), "--target", *LIBRARY_TARGETS, "-j", jobs],
@@ -50,15 +55,22 @@ class BuildWithLibrary(build_ext):
             extension.library_dirs.extend(sorted({str(library.parent) for library in libraries}))
         super().run()
         package_dir = Path(self.get_ext_fullpath("kolvanelz._kolvanelz")).parent
+        for stale in package_dir.glob("libkolvanelz*.so*"):
+            stale.unlink()
         for library in libraries:
             shutil.copyfile(library.resolve(), package_dir / library.name)
 
     @staticmethod
-    def built_libraries(library_build):
+    def shared_libraries(library_build):
+        """The build's shared libraries and their links."""
+        return [path for path in library_build.rglob("libkolvanelz*.so*") if "CMakeFiles" not in path.parts]
+
+    @classmethod
+    def built_libraries(cls, library_build):
         """Every shared library of the build under its SONAME, one of each name."""
         found = {}
-        for path in sorted(library_build.rglob("libkolvanelz*.so.*")):
-            if SONAME.match(path.name) and "CMakeFiles" not in path.parts:
+        for path in sorted(cls.shared_libraries(library_build)):
+            if SONAME.match(path.name):
                 found.setdefault(path.name, path)
         for target in LIBRARY_TARGETS:
             if not any(name.startswith(f"lib{target}.so.") for name in found):

@@ -193,7 +193,7 @@ test('arguments are checked with the package\'s own TypeError and RangeError', (
   const at = first.offset;
   const cases = [
     [() => kolvanelz.blockAt(rom.bytes, 1.5), TypeError, 'offset must be an integer, not 1.5'],
-    [() => kolvanelz.blockAt(rom.bytes, '2000'), TypeError, 'offset must be an integer, not "2000"'],
+    [() => kolvanelz.blockAt(rom.bytes, '2000'), TypeError, 'offset must be a number, not string'],
     [() => kolvanelz.blockAt(rom.bytes, -1), RangeError, 'offset -1 is out of range: 0 to 2147483647'],
     [() => kolvanelz.blockAt(rom.bytes, 2 ** 31), RangeError,
       'offset 2147483648 is above 2 GiB, the most this package takes'],
@@ -202,7 +202,7 @@ test('arguments are checked with the package\'s own TypeError and RangeError', (
     [() => kolvanelz.insertBlocks(rom.bytes, [{ offset: at, data: text(5), pointers: [0.5] }]), TypeError,
       'edits[0].pointers[0] must be an integer, not 0.5'],
     [() => kolvanelz.insert(rom.bytes, at, text(5), { free: [[1]] }), TypeError,
-      'free[0] end must be an integer, not undefined'],
+      'free[0] end must be a number, not undefined'],
     [() => kolvanelz.insert(rom.bytes, at, text(5), { relocate: 1 }), TypeError, 'relocate must be true or false, not 1'],
     [() => kolvanelz.insert(rom.bytes, at, 'text'), TypeError, undefined],
     [() => kolvanelz.freeRanges(rom.bytes, { minSize: 0 }), RangeError, 'minSize 0 is out of range: 1 to 2147483647'],
