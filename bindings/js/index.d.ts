@@ -1,6 +1,15 @@
 // Type declarations of the kolvanelz package (index.js).
 
-/** Any bytes the functions accept: read, never kept or changed. */
+/**
+ * Any bytes the functions accept: read, never kept or changed.
+ *
+ * Every function throws a TypeError for an argument of another type (an
+ * offset or `minSize` that is no number, bytes that are no ArrayBuffer or
+ * view), a `KolvanelzError` with code `BAD_ARGUMENT` for a number outside
+ * what it takes (an offset outside the data, a `minSize` outside 0 to 65535),
+ * and one with code `NO_MEMORY` for more bytes than the 32-bit WebAssembly
+ * module can hold (4 GiB); no number is cut to 32 bits.
+ */
 export type Bytes = Uint8Array | ArrayBufferView | ArrayBuffer;
 
 /** Error codes of the library, as `KolvanelzError.code` carries them. */

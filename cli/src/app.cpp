@@ -73,6 +73,11 @@ void add_threads(CLI::App* command, unsigned* threads) {
     command->add_option("-j,--threads", *threads, threads_help)->check(CLI::Range(1u, 4096u));
 }
 
+void add_trust_offset(CLI::App* command, bool* trust) {
+    command->add_flag("--trust-offset", *trust,
+                      "take the header at OFFSET as a block even where the scan would not (it must still decode)");
+}
+
 void add_min_size(CLI::App* command, int* min_size) {
     command->add_option("--min-size", *min_size, "smallest unpacked size reported")
         ->check(CLI::Range(0, KOLVANELZ_MAX_UNPACKED_SIZE))
@@ -84,7 +89,7 @@ void add_min_size(CLI::App* command, int* min_size) {
 int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     CLI::App app(
         "Finds, unpacks, packs and puts back Kolvane LZ blocks in ROM images.\n"
-        "Offsets are hexadecimal: 1A2B, 0x1A2B and $1A2B are the same.",
+        "Offsets are hexadecimal: 1A2B, 0x1A2B and $1A2B are the same; lengths are decimal.",
         "kolvanelz");
     app.add_flag("-q,--quiet", line->quiet, quiet_help);
     app.set_version_flag(
@@ -114,6 +119,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     unpack_command->add_flag("--all", unpack.all, "every block: one file each in -d DIR, and DIR/blocks.json");
     unpack_command->add_option("-d,--directory", unpack.folder, "the folder of --all (made when missing)");
     unpack_command->add_flag("-f,--force", unpack.force, "replace existing files");
+    add_trust_offset(unpack_command, &unpack.trust_offset);
     add_min_size(unpack_command, &unpack.min_size);
     add_threads(unpack_command, &unpack.threads);
 
@@ -143,6 +149,19 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         ->capture_default_str();
     insert_command->add_flag("--keep-checksum", insert.keep_checksum, "leave the Mega Drive header's checksum");
     insert_command->add_flag("-f,--force", insert.force, "replace an existing output file");
+    add_trust_offset(insert_command, &insert.trust_offset);
+    insert_command
+        ->add_option("--space", insert.space, "the bytes that belong to the block (default: its packed length)")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{UINT32_MAX}));
+    insert_command->add_flag("--relocate", insert.relocate,
+                             "move a block that does not fit into free space, rewriting its pointers");
+    insert_command->add_option("--free", insert.free,
+                               "free space for --relocate: START-END (hexadecimal, END included)");
+    insert_command->add_flag("--append", insert.append,
+                             "with --relocate: put a block that fits nowhere after the ROM's end");
+    insert_command->add_option("--pointer", insert.pointers,
+                               "where a pointer to the block is (hexadecimal; see kolvanelz refs)");
+    insert_command->add_flag("--json", insert.json, "print what was done as one JSON object");
     add_threads(insert_command, &insert.threads);
 
     InfoOptions& info = line->info;
@@ -150,6 +169,23 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     info_command->add_option("ROM", info.rom, "the ROM image")->required();
     info_command->add_option("OFFSET", info.offset, "the block's offset (hexadecimal)")->required();
     info_command->add_flag("--json", info.json, "print one JSON object");
+    add_trust_offset(info_command, &info.trust_offset);
+
+    FreeOptions& free = line->free;
+    free.min_size = KOLVANELZ_ROM_DEFAULT_FREE_MIN_SIZE;
+    CLI::App* free_command = app.add_subcommand("free", "list runs of 0x00 or 0xFF: candidate free space");
+    free_command->add_option("ROM", free.rom, "the ROM image")->required();
+    free_command->add_option("--min-size", free.min_size, "shortest run listed")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{UINT32_MAX}))
+        ->capture_default_str();
+    free_command->add_flag("--json", free.json, "print one JSON array of the runs");
+
+    RefsOptions& refs = line->refs;
+    CLI::App* refs_command =
+        app.add_subcommand("refs", "list the places that hold OFFSET as a 32-bit big-endian pointer");
+    refs_command->add_option("ROM", refs.rom, "the ROM image")->required();
+    refs_command->add_option("OFFSET", refs.offset, "the offset pointed to (hexadecimal)")->required();
+    refs_command->add_flag("--json", refs.json, "print one JSON array of the places");
 
     TilesOptions& tiles = line->tiles;
     CLI::App* tiles_command = app.add_subcommand(
@@ -195,7 +231,8 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
 
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "scan" && first != "unpack" && first != "pack" &&
-        first != "insert" && first != "info" && first != "tiles" && first != "patch" && first != "apply") {
+        first != "insert" && first != "info" && first != "free" && first != "refs" && first != "tiles" &&
+        first != "patch" && first != "apply") {
         note(std::string("unknown command '") + argv[1] + "' (kolvanelz --help lists the commands)");
         return exit_usage_error;
     }
@@ -210,8 +247,9 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     for (const CLI::App* parsed : app.get_subcommands()) line->command_name = parsed->get_name();
     const std::pair<CLI::App*, Command> commands[] = {
         {scan_command, Command::scan},     {unpack_command, Command::unpack}, {pack_command, Command::pack},
-        {insert_command, Command::insert}, {info_command, Command::info},     {tiles_command, Command::tiles},
-        {patch_command, Command::patch},   {apply_command, Command::apply}};
+        {insert_command, Command::insert}, {info_command, Command::info},     {free_command, Command::free},
+        {refs_command, Command::refs},     {tiles_command, Command::tiles},   {patch_command, Command::patch},
+        {apply_command, Command::apply}};
     for (const auto& [command, name] : commands) {
         if (command->parsed()) line->command = name;
     }
@@ -232,6 +270,10 @@ int run_command(const CommandLine& line) {
                 return run_insert(line.insert);
             case Command::info:
                 return run_info(line.info);
+            case Command::free:
+                return run_free(line.free);
+            case Command::refs:
+                return run_refs(line.refs);
             case Command::tiles:
                 return run_tiles(line.tiles);
             case Command::patch:

@@ -10,7 +10,7 @@
 
 namespace kolvanelz_cli {
 
-enum class Command { none, scan, unpack, pack, insert, info, tiles, patch, apply };
+enum class Command { none, scan, unpack, pack, insert, info, free, refs, tiles, patch, apply };
 
 // The parsed command line: the command and its options.
 struct CommandLine {
@@ -22,6 +22,8 @@ struct CommandLine {
     PackOptions pack;
     InsertOptions insert;
     InfoOptions info;
+    FreeOptions free;
+    RefsOptions refs;
     TilesOptions tiles;
     PatchOptions patch;
     ApplyOptions apply;

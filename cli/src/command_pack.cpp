@@ -30,8 +30,9 @@ int pack_one(const PackOptions& options) {
     if (output.empty()) output = input == "-" ? "-" : packed_name(input);
     if (output == "-") refuse_binary_to_terminal("the packed block", options.force);
     refuse_existing(output, options.force);
+    refuse_same_file(output, options.inputs);
     const Compressor compressor = make_compressor();
-    const PackedBlock block = pack(compressor.get(), read_input(input), options.optimal, shown_name(input));
+    const PackedBlock block = pack(compressor.get(), read_packer_input(input), options.optimal, shown_name(input));
     write_output(output, block.bytes, {options.force, false});
     return exit_ok;
 }
@@ -59,7 +60,8 @@ int pack_many(const PackOptions& options) {
         if (!failures[index].empty()) return;
         try {
             refuse_existing(outputs[index], options.force);
-            const PackedBlock block = pack(compressors[worker].get(), read_input(options.inputs[index]),
+            refuse_same_file(outputs[index], options.inputs);
+            const PackedBlock block = pack(compressors[worker].get(), read_packer_input(options.inputs[index]),
                                            options.optimal, options.inputs[index]);
             write_output(outputs[index], block.bytes, {options.force, false});
         } catch (const CliError& error) {

@@ -162,8 +162,9 @@ TEST(Quiet, SilencesNotesAndWarningsButNoFailure) {
     const std::vector<Case> cases = {
         {{"unpack", "game.bin", "--all", "-d", "work", "-f"}, "unpacked into work"},
         {{"insert", "game.bin", offset, "edited.bin", "-o", "new.bin", "--optimal", "-f"}, "checksum"},
-        {{"unpack", "stored.bin", "0", "-o", "stored.txt", "-f"}, "warning"},
-        {{"info", "stored.bin", "0"}, "warning"},
+        // A stored block is taken only on trust, and then with a warning.
+        {{"unpack", "stored.bin", "0", "-o", "stored.txt", "-f", "--trust-offset"}, "warning"},
+        {{"info", "stored.bin", "0", "--trust-offset"}, "warning"},
     };
     for (const Case& c : cases) {
         const RunResult told = run_cli(c.arguments, folder);

@@ -7,7 +7,8 @@
 #   install             installs the build, moves the tree (no file may depend
 #                       on where it was installed) and checks what it holds;
 #                       the ways below that need an install use that tree
-#   find_package        the CMake package, shared library; run as built
+#   find_package        the CMake package, shared library; run as built (the
+#                       ROM-editing library's program too)
 #   find_package_static the CMake package's static library, also from a
 #                       project of C alone
 #   pkg_config          kolvanelz.pc; the programs run with no
@@ -89,8 +90,8 @@ install)
     mv "$work/installed" "$prefix"
     libdir=$(libdir_of "$prefix")
     lib=${libdir#"$prefix"/}
-    expect_files "$prefix" include/kolvanelz.h include/kolvanelz.hpp \
-        "$lib/libkolvanelz.so.1" "$lib/libkolvanelz_short_names.so.1" "$lib/libkolvanelz.a" \
+    expect_files "$prefix" include/kolvanelz.h include/kolvanelz.hpp include/kolvanelz_rom.h \
+        "$lib/libkolvanelz.so.1" "$lib/libkolvanelz_short_names.so.1" "$lib/libkolvanelz.a" "$lib/libkolvanelz_rom.so.1" \
         "$lib/cmake/kolvanelz/kolvanelzConfig.cmake" "$lib/cmake/kolvanelz/kolvanelzConfigVersion.cmake" \
         "$lib/pkgconfig/kolvanelz.pc" "$lib/pkgconfig/kolvanelz-static.pc" \
         share/doc/kolvanelz/LICENSE share/doc/kolvanelz/README.md
@@ -109,6 +110,7 @@ find_package)
     cmake -S "$consumer" -B "$scratch" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
     cmake --build "$scratch" > /dev/null
     run_programs "$scratch"
+    "$scratch/consumer_rom" > /dev/null || fail "consumer_rom"
     ;;
 find_package_static)
     cp -a "$prefix" "$scratch/prefix"
@@ -162,6 +164,7 @@ add_subdirectory)
         -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > /dev/null
     cmake --build "$scratch" > /dev/null
     run_programs "$scratch"
+    "$scratch/consumer_rom" > /dev/null || fail "consumer_rom"
     # The subproject built its libraries and nothing else.
     programs=$(find "$scratch/kolvanelz" -name CMakeFiles -prune -o -type f -perm -u+x ! -name '*.so*' -print)
     [[ -z "$programs" ]] || fail "the subproject built programs: $programs"
@@ -198,7 +201,7 @@ archive)
         share/doc/kolvanelz/LICENSE share/doc/kolvanelz/README.md
     if expects_man_page; then check_man_page "$tree"; fi
     libdir=$(libdir_of "$tree")
-    expect_files "$libdir" libkolvanelz.so.1 libkolvanelz_short_names.so.1 pkgconfig/kolvanelz.pc \
+    expect_files "$libdir" libkolvanelz.so.1 libkolvanelz_short_names.so.1 libkolvanelz_rom.so.1 pkgconfig/kolvanelz.pc \
         cmake/kolvanelz/kolvanelzConfig.cmake
     # The unpacked tool finds its library beside it, and unpacks the sample.
     cp "$source_dir/samples/kolvane_sample.bin" "$scratch/"

@@ -34,7 +34,7 @@ void pack_file(const std::string& input_name) {
     const int32_t packed_length = compress(input_buffer.data(), output_buffer.data(), input_length);
 
     const std::string output_name = packed_file_name(input_name);
-    platform::File output = create_output_file(output_name, RaiseSite::pack_output_create);
+    OutputFile output = create_output_file(output_name, RaiseSite::pack_output_create);
     write_output_file(output, output_name, output_buffer.data(), static_cast<std::size_t>(std::max(packed_length, 0)),
                       RaiseSite::pack_output_write);
     close_output_file(output, output_name, RaiseSite::pack_output_close);

@@ -57,7 +57,7 @@ void unpack_file(const std::string& input_name, uint32_t offset) {
     }
 
     const std::string output_name = unpacked_file_name(input_name, offset);
-    platform::File output = create_output_file(output_name, RaiseSite::unpack_output_create);
+    OutputFile output = create_output_file(output_name, RaiseSite::unpack_output_create);
     write_output_file(output, output_name, output_buffer.data(), static_cast<std::size_t>(unpacked_length),
                       RaiseSite::unpack_output_write);
     input.close();
