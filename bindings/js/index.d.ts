@@ -60,8 +60,13 @@ export interface ScanOptions {
 export declare function compress(data: Bytes): Uint8Array;
 /** The smallest block the format can hold for `data` (at most 65535 bytes); even length. */
 export declare function compressOptimal(data: Bytes): Uint8Array;
-/** Every byte the decoder writes for the block at `offset` of `data`; never reads past its end. */
-export declare function decompress(data: Bytes, offset?: number): Uint8Array;
+export interface DecompressOptions {
+  /** Keep every byte the decoder writes, as the console tool does (default false: exactly the unpacked size). */
+  keepOvershoot?: boolean;
+}
+
+/** The block at `offset` of `data` unpacked: exactly its header's unpacked size; never reads past its end. */
+export declare function decompress(data: Bytes, offset?: number, options?: DecompressOptions): Uint8Array;
 /** The length of the block at `offset` of `data`, header included, without a pad byte. */
 export declare function compressedSize(data: Bytes, offset?: number): number;
 /** Every credible block of methods "1" and "2" in `rom`, sorted by offset, none overlapping. */

@@ -144,41 +144,48 @@ export const compress = (data) => pack(data, lib.kolvanelz_compressor_compress);
 /** The smallest block the format can hold for `data` (at most 65535 bytes). */
 export const compressOptimal = (data) => pack(data, lib.kolvanelz_compressor_compress_optimal);
 
-// The block at `offset` of `data`: its bytes to the end of data.
+// The block at `offset` of `data`: `{block, size}`, the bytes from the offset
+// that the block can span and the unpacked size its header gives (asked of
+// the library), or a KolvanelzError for an offset outside the data or a
+// header cut short.
 function blockAt(data, offset) {
   const bytes = asBytes(data, 'block');
   checkNumber(offset, 'offset');
   if (!Number.isInteger(offset) || offset < 0 || offset > bytes.length) {
     throw new KolvanelzError(errors.BAD_ARGUMENT, `offset ${offset} lies outside the data's ${bytes.length} bytes`);
   }
+  const header = bytes.subarray(offset, offset + HEADER_SIZE);
+  const size = withMemory([HEADER_SIZE], (source) => {
+    bytesOf(source, header.length).set(header);
+    return lib.kolvanelz_unpacked_size(source, BigInt(header.length));
+  });
+  if (size < 0) throw new KolvanelzError(size);
   // Only the bytes the block can span are copied into the module: every
   // token makes at least one byte at a cost of at most two, and the last
   // one may run past the unpacked size.
-  const rest = bytes.subarray(offset);
-  if (rest.length < HEADER_SIZE) return rest;
-  return rest.subarray(0, HEADER_SIZE + 2 * (rest[2] | (rest[3] << 8)) + MAX_OVERSHOOT);
+  return { block: bytes.subarray(offset, offset + HEADER_SIZE + 2 * size + MAX_OVERSHOOT), size };
 }
 
 /**
  * Unpacks the block at `offset` of `data`, never reading past its end:
- * every byte the decoder writes (the unpacked size, or more when the last
- * token runs past it, as the console tool writes them).
+ * exactly the unpacked size its header gives. With `keepOvershoot: true`,
+ * every byte the decoder writes, as the console tool writes them: more when
+ * the last token runs past the size.
  */
-export function decompress(data, offset = 0) {
-  const block = blockAt(data, offset);
-  if (block.length < HEADER_SIZE) throw new KolvanelzError(errors.TRUNCATED_HEADER);
-  const capacity = (block[2] | (block[3] << 8)) + MAX_OVERSHOOT;
+export function decompress(data, offset = 0, { keepOvershoot = false } = {}) {
+  const { block, size } = blockAt(data, offset);
+  const capacity = size + MAX_OVERSHOOT;
   return withMemory([block.length, capacity], (source, target) => {
     bytesOf(source, block.length).set(block);
     const written = lib.kolvanelz_decompress_bounded(source, block.length, target, capacity);
     if (written < 0) throw new KolvanelzError(written);
-    return bytesOf(target, written).slice();
+    return bytesOf(target, keepOvershoot ? written : size).slice();
   });
 }
 
 /** The length of the block at `offset` of `data`, header included, without a pad byte. */
 export function compressedSize(data, offset = 0) {
-  const block = blockAt(data, offset);
+  const { block } = blockAt(data, offset);
   return withMemory([block.length], (source) => {
     bytesOf(source, block.length).set(block);
     const size = lib.kolvanelz_compressed_size_bounded(source, block.length);

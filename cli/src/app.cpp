@@ -35,7 +35,7 @@ void note(const std::string& message) {
 }
 
 uint64_t offset_argument(const std::string& text) {
-    const std::optional<uint64_t> offset = parse_hex_offset(text);
+    const std::optional<uint64_t> offset = parse_offset(text);
     if (!offset && hex_offset_too_large(text)) {
         throw usage_error("offset '" + text + "' is too large: at most 16 hexadecimal digits (0xFFFFFFFFFFFFFFFF)");
     }

@@ -79,10 +79,8 @@ std::string output_of(const InsertOptions& options) {
 // "START-END", both hexadecimal, END the range's last byte.
 kolvanelz_rom_range free_range_argument(const std::string& text) {
     const size_t dash = text.find('-');
-    const std::optional<uint64_t> start =
-        dash == std::string::npos ? std::nullopt : parse_hex_offset(text.substr(0, dash));
-    const std::optional<uint64_t> end =
-        dash == std::string::npos ? std::nullopt : parse_hex_offset(text.substr(dash + 1));
+    const std::optional<uint64_t> start = dash == std::string::npos ? std::nullopt : parse_offset(text.substr(0, dash));
+    const std::optional<uint64_t> end = dash == std::string::npos ? std::nullopt : parse_offset(text.substr(dash + 1));
     if (!start || !end) {
         throw usage_error("insert: bad --free range '" + text +
                           "': START-END in hexadecimal, END the range's last byte (10000-17FFF)");

@@ -122,7 +122,7 @@ Palette palette_argument(const std::string& text) {
     const std::string file = text.substr(0, at);
     uint64_t offset = 0;
     if (at != std::string::npos) {
-        const std::optional<uint64_t> parsed = parse_hex_offset(std::string_view(text).substr(at + 1));
+        const std::optional<uint64_t> parsed = parse_offset(std::string_view(text).substr(at + 1));
         if (!parsed) {
             throw usage_error("bad --palette '" + text +
                               "': FILE@OFFSET with a hexadecimal offset (game.bin@1F000, game.bin@0x1F000)");

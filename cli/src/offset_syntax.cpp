@@ -1,7 +1,10 @@
-// The offset syntax: see offset_syntax.hpp.
+// The offset syntax: see offset_syntax.hpp. The digits are read as the
+// console tool reads its offset (hex_offset.hpp), after the prefix.
 #include "offset_syntax.hpp"
 
 #include <cstdio>
+
+#include "hex_offset.hpp"
 
 namespace kolvanelz_cli {
 
@@ -22,25 +25,8 @@ bool is_hex_digit(char c) {
 
 }  // namespace
 
-std::optional<uint64_t> parse_hex_offset(std::string_view text) {
-    text = without_prefix(text);
-    if (text.empty()) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        if (value > (UINT64_MAX >> 4)) return std::nullopt;
-        value = value << 4 | digit;
-    }
-    return value;
+std::optional<uint64_t> parse_offset(std::string_view text) {
+    return cui::parse_hex_digits(without_prefix(text), 16);
 }
 
 bool hex_offset_too_large(std::string_view text) {
@@ -49,11 +35,11 @@ bool hex_offset_too_large(std::string_view text) {
     for (char c : digits) {
         if (!is_hex_digit(c)) return false;
     }
-    return !parse_hex_offset(text).has_value();
+    return !parse_offset(text).has_value();
 }
 
 std::optional<uint8_t> parse_hex_byte(std::string_view text) {
-    const std::optional<uint64_t> value = parse_hex_offset(text);
+    const std::optional<uint64_t> value = parse_offset(text);
     if (!value || *value > 0xFF) return std::nullopt;
     return static_cast<uint8_t>(*value);
 }

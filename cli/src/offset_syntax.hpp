@@ -11,9 +11,9 @@
 
 namespace kolvanelz_cli {
 
-std::optional<uint64_t> parse_hex_offset(std::string_view text);
+std::optional<uint64_t> parse_offset(std::string_view text);
 
-// Whether parse_hex_offset() refuses the text only for its value: well
+// Whether parse_offset() refuses the text only for its value: well
 // formed, but above 64 bits (17 significant digits or more).
 bool hex_offset_too_large(std::string_view text);
 

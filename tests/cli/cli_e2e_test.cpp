@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "cli_fixtures.hpp"
 #include "kolvanelz.h"
@@ -189,6 +190,10 @@ std::vector<Refusal> refusals() {
          {"o.bin", "already exists"},
          {}},
     };
+}
+
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class Refused : public testing::TestWithParam<Refusal> {};

@@ -85,7 +85,7 @@ std::string unpack_block(const std::string& rom, uint64_t offset) {
     const int32_t n = kolvanelz_decompress_bounded(block, available, reinterpret_cast<uint8_t*>(out.data()),
                                                    static_cast<int32_t>(out.size()));
     if (n < 0) return {};
-    out.resize(static_cast<size_t>(block[2] | block[3] << 8));
+    out.resize(static_cast<size_t>(kolvanelz_unpacked_size(block, available)));
     return out;
 }
 

@@ -46,7 +46,7 @@ TEST(OffsetSyntax, AcceptsHexadecimalWithOrWithoutPrefixAndNothingElse) {
         {"10000000000000000", std::nullopt},  // 65 bits
         {std::string("10\0", 3), std::nullopt},
     };
-    for (const OffsetCase& c : cases) EXPECT_EQ(parse_hex_offset(c.text), c.value) << "'" << c.text << "'";
+    for (const OffsetCase& c : cases) EXPECT_EQ(parse_offset(c.text), c.value) << "'" << c.text << "'";
 }
 
 // Which refusals are for the value alone: those are told "too large", the

@@ -1,4 +1,7 @@
-// The files of a job: see job_files.hpp.
+// Opening and finishing the files of a job (job_files.hpp): an input or
+// output that cannot be opened ends the run as an unhandled error; an
+// output whose write or close fails is closed, removed and reported, so that
+// no partial file is left under the output's name.
 #include "job_files.hpp"
 
 #include <chrono>

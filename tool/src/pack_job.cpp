@@ -1,3 +1,7 @@
+// The packing job (pack_job.hpp): the whole file read into a job buffer,
+// packed by the library's compress() into the other (zero-filled, so the pad
+// byte is defined), and exactly the even length it returns written to the
+// ".cmp" name beside the input; then the three report lines.
 #include "pack_job.hpp"
 
 #include <kolvanelz.h>

@@ -1,3 +1,8 @@
+// The unpacking job (unpack_job.hpp): the whole file read into a buffer with
+// room past its end for any block's reach, the block at the offset measured
+// and unpacked by the library, and every byte the decoder wrote written to
+// the output name that carries the offset. A block that runs past the file
+// or does not decode is refused before any output is created.
 #include "unpack_job.hpp"
 
 #include <kolvanelz.h>
