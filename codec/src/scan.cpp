@@ -3,7 +3,8 @@
 //
 // The scan walks every offset (scan_candidates.cpp), then resolves the
 // overlaps between candidates (scan_overlaps.cpp), checking exactness only
-// where candidates overlap unless every block's exactness was asked for.
+// where candidates overlap unless every block's exactness was asked for, and
+// once per distinct content (scan_exactness.cpp).
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -11,18 +12,10 @@
 #include "block_format.hpp"
 #include "kolvanelz.h"
 #include "scan_candidates.hpp"
+#include "scan_exactness.hpp"
 #include "scan_overlaps.hpp"
-#include "scan_walk.hpp"
-
-namespace {
 
 using namespace kolvanelz;
-
-int32_t exactness_in_data(const uint8_t* data, uint64_t length, const kolvanelz_block& block) {
-    return kolvanelz_block_is_exact(data + block.offset, static_cast<int64_t>(length - block.offset));
-}
-
-}  // namespace
 
 extern "C" KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* data, uint64_t length,
                                                                int32_t min_unpacked_size, uint32_t flags,
@@ -35,16 +28,15 @@ extern "C" KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* da
         scan::CandidateRules rules;
         rules.min_size = min_unpacked_size;
         rules.require_zero_byte = (flags & KOLVANELZ_SCAN_ANY_ZERO_BYTE) == 0;
-        std::vector<kolvanelz_block> candidates = scan::find_candidates(data, length, rules);
-        const bool check_all = (flags & KOLVANELZ_SCAN_CHECK_EXACT) != 0;
-        if (check_all) {
-            for (kolvanelz_block& block : candidates) {
-                block.exact = static_cast<int8_t>(exactness_in_data(data, length, block) == 1 ? 1 : 0);
+        scan::Candidates candidates = scan::find_candidates(data, length, rules);
+        scan::ExactnessMemo memo(data, length, candidates.blocks, candidates.same_bytes_as);
+        if ((flags & KOLVANELZ_SCAN_CHECK_EXACT) != 0) {
+            for (std::size_t i = 0; i < candidates.blocks.size(); ++i) {
+                candidates.blocks[i].exact = static_cast<int8_t>(memo.exactness(i) == 1 ? 1 : 0);
             }
         }
-        const std::vector<kolvanelz_block> kept = scan::resolve_overlaps(
-            std::move(candidates),
-            [data, length](const kolvanelz_block& block) { return exactness_in_data(data, length, block); });
+        const std::vector<kolvanelz_block> kept =
+            scan::resolve_overlaps(candidates.blocks, [&memo](std::size_t index) { return memo.exactness(index); });
         const int64_t count = static_cast<int64_t>(kept.size());
         std::copy_n(kept.begin(), std::min(count, capacity), blocks);
         return count;
@@ -55,24 +47,9 @@ extern "C" KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* da
 
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_block_is_exact(const uint8_t* block, int64_t block_length) {
     if (block == nullptr || block_length < 0) return KOLVANELZ_ERROR_BAD_ARGUMENT;
-    const int32_t window = static_cast<int32_t>(std::min<int64_t>(block_length, scan::max_token_block_length));
-    const int32_t packed = kolvanelz_compressed_size_bounded(block, window);
-    if (packed < 0) return packed;
-    const int32_t size = format::unpacked_size(block);
     try {
-        std::vector<uint8_t> unpacked(static_cast<size_t>(size) + format::max_overshoot_long);
-        const int32_t written =
-            kolvanelz_decompress_bounded(block, packed, unpacked.data(), static_cast<int32_t>(unpacked.size()));
-        if (written < 0) return written;
-        // The packer writes only blocks whose last token ends at the size.
-        if (written != size) return 0;
-        std::vector<uint8_t> repacked(static_cast<size_t>(format::compress_bound(size)));
-        const int32_t length = kolvanelz_compress(unpacked.data(), repacked.data(), size);
-        // compress() rounds its length up to even with a pad byte.
-        if (length != packed + (packed & 1)) return 0;
-        // The zero byte is never read, but the packer writes 0 there: a block
-        // with another byte there is not the packer's.
-        return std::equal(repacked.begin(), repacked.begin() + packed, block) ? 1 : 0;
+        scan::ExactnessCheck check;
+        return check.check(block, block_length);
     } catch (const std::bad_alloc&) {
         return KOLVANELZ_ERROR_NO_MEMORY;
     }

@@ -1,8 +1,22 @@
 // find_candidates(): one pass over the data. An offset is worth a walk only
 // when the byte after it is a token method byte (and, by default, the byte
 // itself is 0), which leaves about one offset in a hundred of typical ROM
-// data; the walk then fails within a few tokens at almost all of them.
+// data; the walk then fails within a few tokens at almost all of them. A
+// pre-filter tests eight offsets at once in a 64-bit word and skips all eight
+// when none can start a block.
+//
+// Periodic data is the walk's worst case: every period starts a credible
+// block tens of KiB long, and walking each one costs as much as the data.
+// A walk reads only the bytes of the block it accepts, so an offset whose
+// next `packed_length` bytes equal those of the last candidate is that
+// candidate again, with the same length: comparing the two stretches
+// replaces the walk. The comparison is kept across candidates: the data
+// equals itself shifted by `delta` over [from, verified_end), so a run of
+// candidates one period apart compares each byte of the data once.
 #include "scan_candidates.hpp"
+
+#include <array>
+#include <cstring>
 
 #include "block_format.hpp"
 #include "scan_walk.hpp"
@@ -15,25 +29,132 @@ inline bool is_token_method_byte(uint8_t byte) {
     return static_cast<uint8_t>(byte - format::method_short) <= format::method_long - format::method_short;
 }
 
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+constexpr uint64_t every_byte(uint8_t byte) {
+    return 0x0101010101010101ull * byte;
+}
+
+// Nonzero where a byte of the word is 0. It may flag a byte above a true
+// zero byte too, never misses one: a filter.
+constexpr uint64_t zero_bytes(uint64_t word) {
+    return (word - every_byte(0x01)) & ~word & every_byte(0x80);
+}
+
+// Nonzero when one of the eight offsets at `p` may start a block: its method
+// byte is '1' or '2' and, when required, its zero byte is 0.
+inline uint64_t may_start_block(const uint8_t* p, bool require_zero_byte) {
+    static_assert(format::zero_byte_offset + 1 == format::method_offset);
+    const uint64_t methods = load64(p + format::method_offset);
+    const uint64_t zeros = require_zero_byte ? load64(p + format::zero_byte_offset) : 0;
+    return zero_bytes((methods ^ every_byte(format::method_short)) | zeros) |
+           zero_bytes((methods ^ every_byte(format::method_long)) | zeros);
+}
+
+// The last few candidates' periods: the data equals itself shifted by
+// `delta` over [from, verified_end). More than one, so that offsets that
+// pass the first tests between candidates do not lose the period.
+class SameBytes {
+  public:
+    SameBytes(const uint8_t* data, uint64_t length) : data_(data), length_(length) {}
+
+    // Whether data[first, first + count) equals data[second, ...), first < second.
+    bool equal(uint64_t first, uint64_t second, uint64_t count) {
+        if (second + count > length_) return false;
+        const uint64_t delta = second - first;
+        Period& period = find(delta, first);
+        const uint64_t end = first + count;
+        if (period.verified_end >= end) return true;
+        uint64_t at = period.verified_end;
+        // A mismatch already seen inside the stretch answers at once.
+        if (period.mismatch >= first && period.mismatch < end) return false;
+        while (at < end && data_[at] == data_[at + delta]) ++at;
+        period.verified_end = at;
+        if (at < end) {
+            period.mismatch = at;
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    struct Period {
+        uint64_t delta = 0;  // 0: unused
+        uint64_t from = 0;
+        uint64_t verified_end = 0;
+        uint64_t mismatch = UINT64_MAX;
+    };
+
+    Period& find(uint64_t delta, uint64_t first) {
+        for (Period& period : periods_) {
+            if (period.delta == delta) {
+                if (period.from <= first && period.verified_end >= first) return period;
+                period = Period{delta, first, first, UINT64_MAX};
+                return period;
+            }
+        }
+        Period& slot = periods_[next_slot_];
+        next_slot_ = (next_slot_ + 1) % periods_.size();
+        slot = Period{delta, first, first, UINT64_MAX};
+        return slot;
+    }
+
+    const uint8_t* data_;
+    uint64_t length_;
+    std::array<Period, 4> periods_{};
+    std::size_t next_slot_ = 0;
+};
+
 }  // namespace
 
-std::vector<kolvanelz_block> find_candidates(const uint8_t* data, uint64_t length, const CandidateRules& rules) {
-    std::vector<kolvanelz_block> found;
+Candidates find_candidates(const uint8_t* data, uint64_t length, const CandidateRules& rules) {
+    Candidates found;
     if (length < static_cast<uint64_t>(format::header_size)) return found;
     const uint64_t last = length - format::header_size;
     const int32_t min_size = rules.min_size;
-    for (uint64_t offset = 0; offset <= last; ++offset) {
-        if (!is_token_method_byte(data[offset + format::method_offset])) continue;
-        if (rules.require_zero_byte && data[offset + format::zero_byte_offset] != 0) continue;
-        const int32_t packed = credible_block_length(data + offset, static_cast<int64_t>(length - offset), min_size);
-        if (packed == 0) continue;
-        kolvanelz_block block{};
-        block.offset = offset;
-        block.packed_length = packed;
-        block.unpacked_length = format::unpacked_size(data + offset);
-        block.method = data[offset + format::method_offset];
-        block.exact = -1;
-        found.push_back(block);
+    SameBytes same_bytes(data, length);
+    // The eight-offset test reads 8 bytes from offset + 1.
+    constexpr uint64_t word_reach = 8 + format::method_offset;
+    uint64_t offset = 0;
+    while (offset <= last) {
+        if (offset + word_reach <= length && may_start_block(data + offset, rules.require_zero_byte) == 0) {
+            offset += 8;
+            continue;
+        }
+        const uint64_t group_end = offset + 8;
+        for (; offset < group_end && offset <= last; ++offset) {
+            if (!is_token_method_byte(data[offset + format::method_offset])) continue;
+            if (rules.require_zero_byte && data[offset + format::zero_byte_offset] != 0) continue;
+            std::size_t same_as = found.blocks.size();
+            int32_t packed = 0;
+            if (!found.blocks.empty()) {
+                const kolvanelz_block& previous = found.blocks.back();
+                const auto previous_length = static_cast<uint64_t>(previous.packed_length);
+                // The headers first: most offsets differ there, and then
+                // leave the periods that are kept alone.
+                if (std::memcmp(data + previous.offset, data + offset, format::header_size) == 0 &&
+                    same_bytes.equal(previous.offset, offset, previous_length)) {
+                    packed = previous.packed_length;
+                    same_as = found.same_bytes_as.back();
+                }
+            }
+            if (packed == 0) {
+                packed = credible_block_length(data + offset, static_cast<int64_t>(length - offset), min_size);
+            }
+            if (packed == 0) continue;
+            kolvanelz_block block{};
+            block.offset = offset;
+            block.packed_length = packed;
+            block.unpacked_length = format::unpacked_size(data + offset);
+            block.method = data[offset + format::method_offset];
+            block.exact = -1;
+            found.blocks.push_back(block);
+            found.same_bytes_as.push_back(same_as);
+        }
     }
     return found;
 }

@@ -2,13 +2,22 @@
 // the more credible.
 //
 // Candidates are grouped into clusters of transitively overlapping byte
-// ranges. A lone candidate is kept as it is. In a cluster, each candidate's
-// exactness is established (the caller's check, run only there), then the
-// candidates are taken in order of credibility (exact before not exact, then
-// the longer packed length, then the lower offset), each kept when it
-// overlaps none kept before it.
+// ranges. A lone candidate is kept as it is. In a cluster, the candidates
+// are taken in order of credibility (exact before not exact, then the longer
+// packed length, then the lower offset), each kept when it overlaps none
+// kept before it.
+//
+// Exactness is asked for lazily, in that order: a first pass goes through
+// the cluster by packed length and offset, checks each candidate that
+// overlaps no block kept so far and keeps it when it is exact; a second pass
+// keeps the inexact ones that still overlap nothing. This keeps exactly the
+// blocks that checking every candidate first and sorting would keep: the
+// first pass meets the exact candidates in their order, and a candidate
+// passed over there overlaps a kept block, which stays kept. Every kept
+// block's exactness is known.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -16,12 +25,13 @@
 
 namespace kolvanelz::scan {
 
-// Gives a candidate's `exact` (0 or 1, or a negative error, read as 0) when
-// it is still -1.
-using ExactCheck = std::function<int32_t(const kolvanelz_block&)>;
+// Gives candidate `index`'s exactness (0 or 1, or a negative error, read as
+// 0) when its `exact` is still -1.
+using ExactCheck = std::function<int32_t(std::size_t index)>;
 
 // candidates: sorted by offset. Returns the kept ones, sorted by offset.
 // Throws std::bad_alloc when memory runs out.
-std::vector<kolvanelz_block> resolve_overlaps(std::vector<kolvanelz_block> candidates, const ExactCheck& is_exact);
+std::vector<kolvanelz_block> resolve_overlaps(const std::vector<kolvanelz_block>& candidates,
+                                              const ExactCheck& is_exact);
 
 }  // namespace kolvanelz::scan

@@ -1,5 +1,6 @@
 // Overlap resolution of the scan: which of overlapping candidates are kept,
-// and that exactness is checked only where candidates overlap.
+// and that exactness is checked only where candidates overlap and only
+// while a candidate could still be kept.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -34,10 +35,14 @@ std::vector<OverlapCase> overlap_cases() {
         {"lower_offset_wins_a_tie", {{0, 100, 0}, {50, 100, 0}}, {0}, {0, 50}},
         {"a_long_middle_one_takes_both_sides", {{0, 100, 0}, {90, 200, 0}, {280, 60, 0}}, {90}, {0, 90, 280}},
         {"two_exact_ends_beat_a_long_middle", {{0, 100, 1}, {90, 200, 0}, {280, 60, 1}}, {0, 280}, {0, 90, 280}},
-        {"an_inner_candidate_loses_to_its_block",
-         {{1000, 500, 1}, {1200, 20, 0}, {1300, 30, 0}},
-         {1000},
+        // Checks run in order of credibility and skip what overlaps a kept
+        // exact block: the inner ones are never checked.
+        {"an_inner_candidate_loses_to_its_block", {{1000, 500, 1}, {1200, 20, 0}, {1300, 30, 0}}, {1000}, {1000}},
+        {"an_inexact_inner_candidate_is_checked",
+         {{1000, 500, 0}, {1200, 20, 1}, {1300, 30, 0}},
+         {1200, 1300},
          {1000, 1200, 1300}},
+        {"an_exact_short_one_beats_two_longer", {{0, 100, 0}, {50, 300, 0}, {60, 40, 1}}, {60}, {0, 50, 60}},
         {"known_exactness_is_not_checked_again", {{0, 100, 0, 1}, {50, 200, 0, 0}}, {0}, {}},
         {"a_check_error_counts_as_inexact", {{0, 100, -3}, {50, 90, 0}}, {0}, {0, 50}},
     };
@@ -60,11 +65,11 @@ TEST_P(ResolveOverlaps, KeepsTheMoreCredible) {
         answers[candidate.offset] = candidate.exact_when_checked;
     }
     std::set<uint64_t> checked;
-    const std::vector<kolvanelz_block> kept =
-        kolvanelz::scan::resolve_overlaps(blocks, [&](const kolvanelz_block& block) {
-            checked.insert(block.offset);
-            return answers[block.offset];
-        });
+    const std::vector<kolvanelz_block> kept = kolvanelz::scan::resolve_overlaps(blocks, [&](std::size_t index) {
+        const uint64_t offset = blocks.at(index).offset;
+        EXPECT_TRUE(checked.insert(offset).second) << "checked twice: " << offset;
+        return answers[offset];
+    });
     std::vector<uint64_t> kept_offsets;
     for (const kolvanelz_block& block : kept) kept_offsets.push_back(block.offset);
     EXPECT_EQ(kept_offsets, c.kept);
