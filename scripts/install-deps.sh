@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config          # build
   libgtest-dev libgmock-dev          # tests
-  libbenchmark-dev zlib1g-dev        # benchmarks (zlib only as the yardstick)
+  libbenchmark-dev zlib1g-dev liblz4-dev libdeflate-dev hyperfine  # benchmarks (zlib, lz4, libdeflate only as yardsticks)
   clang-format                       # style
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
 )

@@ -28,15 +28,15 @@ extern "C" KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* da
         scan::CandidateRules rules;
         rules.min_size = min_unpacked_size;
         rules.require_zero_byte = (flags & KOLVANELZ_SCAN_ANY_ZERO_BYTE) == 0;
-        scan::Candidates candidates = scan::find_candidates(data, length, rules);
-        scan::ExactnessMemo memo(data, length, candidates.blocks, candidates.same_bytes_as);
+        std::vector<scan::CandidateRun> runs = scan::find_candidates(data, length, rules);
+        scan::ExactnessMemo memo(data, length, runs);
         if ((flags & KOLVANELZ_SCAN_CHECK_EXACT) != 0) {
-            for (std::size_t i = 0; i < candidates.blocks.size(); ++i) {
-                candidates.blocks[i].exact = static_cast<int8_t>(memo.exactness(i) == 1 ? 1 : 0);
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                runs[i].exact = static_cast<int8_t>(memo.exactness(i) == 1 ? 1 : 0);
             }
         }
         const std::vector<kolvanelz_block> kept =
-            scan::resolve_overlaps(candidates.blocks, [&memo](std::size_t index) { return memo.exactness(index); });
+            scan::resolve_overlaps(runs, [&memo](std::size_t index) { return memo.exactness(index); });
         const int64_t count = static_cast<int64_t>(kept.size());
         std::copy_n(kept.begin(), std::min(count, capacity), blocks);
         return count;

@@ -12,13 +12,15 @@
 // candidate again, with the same length: comparing the two stretches
 // replaces the walk. The comparison is kept across candidates: the data
 // equals itself shifted by `delta` over [from, verified_end), so a run of
-// candidates one period apart compares each byte of the data once.
+// candidates one period apart compares each byte of the data once, and is
+// kept as one CandidateRun.
 #include "scan_candidates.hpp"
 
 #include <array>
 #include <cstring>
 
 #include "block_format.hpp"
+#include "common_prefix.hpp"
 #include "scan_walk.hpp"
 
 namespace kolvanelz::scan {
@@ -72,7 +74,7 @@ class SameBytes {
         uint64_t at = period.verified_end;
         // A mismatch already seen inside the stretch answers at once.
         if (period.mismatch >= first && period.mismatch < end) return false;
-        while (at < end && data_[at] == data_[at + delta]) ++at;
+        at = agree_until(at, end, delta);
         period.verified_end = at;
         if (at < end) {
             period.mismatch = at;
@@ -82,6 +84,19 @@ class SameBytes {
     }
 
   private:
+    // The first index in [at, end) where the data and its shift by `delta`
+    // differ, or `end`; eight bytes a step.
+    uint64_t agree_until(uint64_t at, uint64_t end, uint64_t delta) const {
+        while (at + 8 <= end) {
+            const uint64_t x = load64(data_ + at);
+            const uint64_t y = load64(data_ + at + delta);
+            if (x != y) return at + static_cast<uint64_t>(first_differing_byte(x, y));
+            at += 8;
+        }
+        while (at < end && data_[at] == data_[at + delta]) ++at;
+        return at;
+    }
+
     struct Period {
         uint64_t delta = 0;  // 0: unused
         uint64_t from = 0;
@@ -111,9 +126,9 @@ class SameBytes {
 
 }  // namespace
 
-Candidates find_candidates(const uint8_t* data, uint64_t length, const CandidateRules& rules) {
-    Candidates found;
-    if (length < static_cast<uint64_t>(format::header_size)) return found;
+std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, const CandidateRules& rules) {
+    std::vector<CandidateRun> runs;
+    if (length < static_cast<uint64_t>(format::header_size)) return runs;
     const uint64_t last = length - format::header_size;
     const int32_t min_size = rules.min_size;
     SameBytes same_bytes(data, length);
@@ -129,34 +144,44 @@ Candidates find_candidates(const uint8_t* data, uint64_t length, const Candidate
         for (; offset < group_end && offset <= last; ++offset) {
             if (!is_token_method_byte(data[offset + format::method_offset])) continue;
             if (rules.require_zero_byte && data[offset + format::zero_byte_offset] != 0) continue;
-            std::size_t same_as = found.blocks.size();
-            int32_t packed = 0;
-            if (!found.blocks.empty()) {
-                const kolvanelz_block& previous = found.blocks.back();
+            if (!runs.empty()) {
+                // The previous candidate is the last run's last one.
+                CandidateRun& previous = runs.back();
+                const uint64_t previous_offset = previous.last();
                 const auto previous_length = static_cast<uint64_t>(previous.packed_length);
                 // The headers first: most offsets differ there, and then
                 // leave the periods that are kept alone.
-                if (std::memcmp(data + previous.offset, data + offset, format::header_size) == 0 &&
-                    same_bytes.equal(previous.offset, offset, previous_length)) {
-                    packed = previous.packed_length;
-                    same_as = found.same_bytes_as.back();
+                if (std::memcmp(data + previous_offset, data + offset, format::header_size) == 0 &&
+                    same_bytes.equal(previous_offset, offset, previous_length)) {
+                    const uint64_t stride = offset - previous_offset;
+                    if (previous.count == 1 && stride < previous_length) {
+                        previous.stride = stride;
+                        previous.count = 2;
+                    } else if (previous.count > 1 && stride == previous.stride) {
+                        ++previous.count;
+                    } else {
+                        CandidateRun run = previous;
+                        run.offset = offset;
+                        run.stride = 0;
+                        run.count = 1;
+                        runs.push_back(run);
+                    }
+                    continue;
                 }
             }
-            if (packed == 0) {
-                packed = credible_block_length(data + offset, static_cast<int64_t>(length - offset), min_size);
-            }
+            const int32_t packed =
+                credible_block_length(data + offset, static_cast<int64_t>(length - offset), min_size);
             if (packed == 0) continue;
-            kolvanelz_block block{};
-            block.offset = offset;
-            block.packed_length = packed;
-            block.unpacked_length = format::unpacked_size(data + offset);
-            block.method = data[offset + format::method_offset];
-            block.exact = -1;
-            found.blocks.push_back(block);
-            found.same_bytes_as.push_back(same_as);
+            CandidateRun run;
+            run.offset = offset;
+            run.packed_length = packed;
+            run.unpacked_length = format::unpacked_size(data + offset);
+            run.method = data[offset + format::method_offset];
+            run.same_bytes_as = runs.size();
+            runs.push_back(run);
         }
     }
-    return found;
+    return runs;
 }
 
 }  // namespace kolvanelz::scan

@@ -61,18 +61,13 @@ int32_t ExactnessCheck::check(const uint8_t* block, int64_t block_length) {
     return std::equal(repacked_.begin(), repacked_.begin() + packed, block) ? 1 : 0;
 }
 
-ExactnessMemo::ExactnessMemo(const uint8_t* data, uint64_t length, const std::vector<kolvanelz_block>& candidates,
-                             const std::vector<std::size_t>& same_bytes_as)
-    : data_(data),
-      length_(length),
-      candidates_(candidates),
-      same_bytes_as_(same_bytes_as),
-      known_(candidates.size(), not_yet) {}
+ExactnessMemo::ExactnessMemo(const uint8_t* data, uint64_t length, const std::vector<CandidateRun>& runs)
+    : data_(data), length_(length), runs_(runs), known_(runs.size(), not_yet) {}
 
 int32_t ExactnessMemo::exactness(std::size_t index) {
-    const std::size_t first = same_bytes_as_[index];
+    const std::size_t first = runs_[index].same_bytes_as;
     if (known_[first] != not_yet) return known_[first];
-    const kolvanelz_block& block = candidates_[first];
+    const CandidateRun& block = runs_[first];
     const uint8_t* bytes = data_ + block.offset;
     const auto count = static_cast<std::size_t>(block.packed_length);
     std::vector<Answer>& same_hash = by_hash_[hash_bytes(bytes, count)];

@@ -3,8 +3,8 @@
 // content.
 //
 // Exactness depends only on the block's own bytes (its header, its tokens),
-// so a candidate that the first pass found to hold the bytes of an earlier
-// one takes that one's answer, and any other candidate is looked up by a
+// so a run of candidates that the first pass found to hold the bytes of an
+// earlier one takes that one's answer, and any other candidate is looked up by a
 // hash of its bytes (compared in full on a hit) before it is checked. The
 // check itself decodes into, and packs through, buffers and a compressor
 // kept for the whole scan, so it allocates nothing after the first.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kolvanelz.h"
+#include "scan_candidates.hpp"
 
 namespace kolvanelz::scan {
 
@@ -43,10 +44,10 @@ class ExactnessCheck {
 // The answers of one scan, by content.
 class ExactnessMemo {
   public:
-    ExactnessMemo(const uint8_t* data, uint64_t length, const std::vector<kolvanelz_block>& candidates,
-                  const std::vector<std::size_t>& same_bytes_as);
+    // The runs are read as exactness() is called; they must outlive it.
+    ExactnessMemo(const uint8_t* data, uint64_t length, const std::vector<CandidateRun>& runs);
 
-    // Candidate `index`'s exactness: 1, 0 or a negative error.
+    // The exactness of run `index`'s candidates: 1, 0 or -1 (an error).
     int32_t exactness(std::size_t index);
 
   private:
@@ -58,9 +59,8 @@ class ExactnessMemo {
 
     const uint8_t* data_;
     uint64_t length_;
-    const std::vector<kolvanelz_block>& candidates_;
-    const std::vector<std::size_t>& same_bytes_as_;
-    std::vector<int8_t> known_;  // by the index of the first of equal candidates; 2: not yet
+    const std::vector<CandidateRun>& runs_;
+    std::vector<int8_t> known_;  // by the index of the first of equal runs; 2: not yet
     std::unordered_map<uint64_t, std::vector<Answer>> by_hash_;
     std::unique_ptr<ExactnessCheck> check_;
 };
