@@ -13,9 +13,11 @@
 // replaces the walk. The comparison is kept across candidates: the data
 // equals itself shifted by `delta` over [from, verified_end), so a run of
 // candidates one period apart compares each byte of the data once, and is
-// kept as one CandidateRun.
+// kept as one CandidateRun. Failed walks are remembered the same way: on
+// periodic data a walk may fail only at its block's end, each period again.
 #include "scan_candidates.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -124,6 +126,66 @@ class SameBytes {
     std::size_t next_slot_ = 0;
 };
 
+// The last few walks, each with the header it started at: an offset with
+// the same header and the same bytes as far as that walk could read gives
+// the same answer. More than one, so that periods holding two headers (two
+// kinds of block, or a block and a failed walk, in turn) are caught too.
+class RecentWalks {
+  public:
+    RecentWalks(const uint8_t* data, uint64_t length)
+        : data_(data), slots_{Slot(data, length), Slot(data, length), Slot(data, length), Slot(data, length)} {}
+
+    static constexpr std::size_t failed = SIZE_MAX;
+
+    // The run of a walk at an earlier offset that read the same bytes as a
+    // walk at `offset` would, or `failed` for a failed one; false when none
+    // is known. The walk found becomes the one at `offset`.
+    bool find(uint64_t offset, uint64_t window, const std::vector<CandidateRun>& runs, std::size_t& run) {
+        for (Slot& slot : slots_) {
+            if (!slot.used || std::memcmp(data_ + slot.offset, data_ + offset, format::header_size) != 0) continue;
+            const uint64_t reach = slot.run == failed ? window : static_cast<uint64_t>(runs[slot.run].packed_length);
+            if (slot.run == failed && slot.window != window) continue;
+            if (!slot.same_bytes.equal(slot.offset, offset, reach)) continue;
+            slot.offset = offset;  // the next one compares with this one: one period on
+            run = slot.run;
+            return true;
+        }
+        return false;
+    }
+
+    // Remembers a walk at `offset`: its run, or `failed` with its window.
+    void remember(uint64_t offset, uint64_t window, std::size_t run) {
+        for (Slot& slot : slots_) {
+            if (slot.used && slot.offset == offset) {
+                slot.run = run;
+                return;
+            }
+        }
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % slots_.size();
+        slot.used = true;
+        slot.offset = offset;
+        slot.window = window;
+        slot.run = run;
+    }
+
+    // After find(): the run the walk at `offset` is now in.
+    void moved(uint64_t offset, std::size_t run) { remember(offset, 0, run); }
+
+  private:
+    struct Slot {
+        explicit Slot(const uint8_t* data, uint64_t length) : same_bytes(data, length) {}
+        bool used = false;
+        uint64_t offset = 0;
+        uint64_t window = 0;
+        std::size_t run = failed;
+        SameBytes same_bytes;
+    };
+    const uint8_t* data_;
+    std::array<Slot, 4> slots_;
+    std::size_t next_ = 0;
+};
+
 }  // namespace
 
 std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, const CandidateRules& rules) {
@@ -131,7 +193,7 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
     if (length < static_cast<uint64_t>(format::header_size)) return runs;
     const uint64_t last = length - format::header_size;
     const int32_t min_size = rules.min_size;
-    SameBytes same_bytes(data, length);
+    RecentWalks recent(data, length);
     // The eight-offset test reads 8 bytes from offset + 1.
     constexpr uint64_t word_reach = 8 + format::method_offset;
     uint64_t offset = 0;
@@ -144,41 +206,47 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
         for (; offset < group_end && offset <= last; ++offset) {
             if (!is_token_method_byte(data[offset + format::method_offset])) continue;
             if (rules.require_zero_byte && data[offset + format::zero_byte_offset] != 0) continue;
-            if (!runs.empty()) {
-                // The previous candidate is the last run's last one.
-                CandidateRun& previous = runs.back();
-                const uint64_t previous_offset = previous.last();
-                const auto previous_length = static_cast<uint64_t>(previous.packed_length);
-                // The headers first: most offsets differ there, and then
-                // leave the periods that are kept alone.
-                if (std::memcmp(data + previous_offset, data + offset, format::header_size) == 0 &&
-                    same_bytes.equal(previous_offset, offset, previous_length)) {
-                    const uint64_t stride = offset - previous_offset;
-                    if (previous.count == 1 && stride < previous_length) {
-                        previous.stride = stride;
-                        previous.count = 2;
-                    } else if (previous.count > 1 && stride == previous.stride) {
-                        ++previous.count;
-                    } else {
-                        CandidateRun run = previous;
-                        run.offset = offset;
-                        run.stride = 0;
-                        run.count = 1;
-                        runs.push_back(run);
-                    }
-                    continue;
+            const int32_t size = format::unpacked_size(data + offset);
+            // A size below the least fails on the header alone.
+            if (size < min_size || size == 0) continue;
+            // A walk reads nothing past its window: the data's end or the
+            // stored block's length.
+            const uint64_t window =
+                std::min<uint64_t>(length - offset, static_cast<uint64_t>(format::stored_block_size(size)));
+            std::size_t same = RecentWalks::failed;
+            if (recent.find(offset, window, runs, same)) {
+                if (same == RecentWalks::failed) continue;
+                CandidateRun& previous = runs[same];
+                const uint64_t stride = offset - previous.last();
+                if (previous.count == 1 && stride < static_cast<uint64_t>(previous.packed_length)) {
+                    previous.stride = stride;
+                    previous.count = 2;
+                } else if (previous.count > 1 && stride == previous.stride) {
+                    ++previous.count;
+                } else {
+                    CandidateRun run = previous;
+                    run.offset = offset;
+                    run.stride = 0;
+                    run.count = 1;
+                    runs.push_back(run);
+                    recent.moved(offset, runs.size() - 1);
                 }
+                continue;
             }
             const int32_t packed =
                 credible_block_length(data + offset, static_cast<int64_t>(length - offset), min_size);
-            if (packed == 0) continue;
+            if (packed == 0) {
+                recent.remember(offset, window, RecentWalks::failed);
+                continue;
+            }
             CandidateRun run;
             run.offset = offset;
             run.packed_length = packed;
-            run.unpacked_length = format::unpacked_size(data + offset);
+            run.unpacked_length = size;
             run.method = data[offset + format::method_offset];
             run.same_bytes_as = runs.size();
             runs.push_back(run);
+            recent.remember(offset, window, runs.size() - 1);
         }
     }
     return runs;
