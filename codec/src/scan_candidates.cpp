@@ -1,15 +1,15 @@
 // find_candidates(): one pass over the data. An offset is worth a walk only
 // when the byte after it is a token method byte (and, by default, the byte
 // itself is 0), which leaves about one offset in a hundred of typical ROM
-// data; the walk then fails within a few tokens at almost all of them. A
-// pre-filter tests eight offsets at once in a 64-bit word and skips all eight
-// when none can start a block.
+// data; the walk then fails within a few tokens at almost all of them. The
+// first two tests are made for 16 offsets at once (a bit mask of those that
+// pass), and the walk goes only to the offsets in the mask.
 //
 // Periodic data is the walk's worst case: every period starts a credible
 // block tens of KiB long, and walking each one costs as much as the data.
 // A walk reads only the bytes of the block it accepts, so an offset whose
-// next `packed_length` bytes equal those of the last candidate is that
-// candidate again, with the same length: comparing the two stretches
+// next `packed_length` bytes equal those of a recent candidate with the same
+// header is that candidate again, with the same length: comparing the two stretches
 // replaces the walk. The comparison is kept across candidates: the data
 // equals itself shifted by `delta` over [from, verified_end), so a run of
 // candidates one period apart compares each byte of the data once, and is
@@ -17,8 +17,13 @@
 // periodic data a walk may fail only at its block's end, each period again.
 #include "scan_candidates.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "block_format.hpp"
@@ -49,14 +54,45 @@ constexpr uint64_t zero_bytes(uint64_t word) {
     return (word - every_byte(0x01)) & ~word & every_byte(0x80);
 }
 
-// Nonzero when one of the eight offsets at `p` may start a block: its method
-// byte is '1' or '2' and, when required, its zero byte is 0.
-inline uint64_t may_start_block(const uint8_t* p, bool require_zero_byte) {
+// The offsets in a group that may start a block: their method byte is '1'
+// or '2' and, when required, their zero byte is 0.
+inline bool may_start_at(const uint8_t* p, bool require_zero_byte) {
+    return is_token_method_byte(p[format::method_offset]) && (!require_zero_byte || p[format::zero_byte_offset] == 0);
+}
+
+// Offsets are tested 16 at a time: bit i of the mask for the offset at p + i,
+// exactly (with SSE2, which every x86-64 has), or as a filter that lets a
+// group through when any of its offsets may start a block.
+inline constexpr uint64_t group_size = 16;
+// A group reads this many bytes from its first offset.
+inline constexpr uint64_t group_reach = group_size + format::method_offset;
+
+inline uint32_t group_starts(const uint8_t* p, bool require_zero_byte) {
     static_assert(format::zero_byte_offset + 1 == format::method_offset);
-    const uint64_t methods = load64(p + format::method_offset);
-    const uint64_t zeros = require_zero_byte ? load64(p + format::zero_byte_offset) : 0;
-    return zero_bytes((methods ^ every_byte(format::method_short)) | zeros) |
-           zero_bytes((methods ^ every_byte(format::method_long)) | zeros);
+#if defined(__SSE2__)
+    const __m128i methods = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + format::method_offset));
+    __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(methods, _mm_set1_epi8(static_cast<char>(format::method_short))),
+                                  _mm_cmpeq_epi8(methods, _mm_set1_epi8(static_cast<char>(format::method_long))));
+    if (require_zero_byte) {
+        const __m128i zeros = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + format::zero_byte_offset));
+        starts = _mm_and_si128(starts, _mm_cmpeq_epi8(zeros, _mm_setzero_si128()));
+    }
+    return static_cast<uint32_t>(_mm_movemask_epi8(starts));
+#else
+    uint32_t mask = 0;
+    for (uint64_t half = 0; half < group_size; half += 8) {
+        const uint64_t methods = load64(p + half + format::method_offset);
+        const uint64_t zeros = require_zero_byte ? load64(p + half + format::zero_byte_offset) : 0;
+        if ((zero_bytes((methods ^ every_byte(format::method_short)) | zeros) |
+             zero_bytes((methods ^ every_byte(format::method_long)) | zeros)) == 0) {
+            continue;
+        }
+        for (uint64_t i = half; i < half + 8; ++i) {
+            if (may_start_at(p + i, require_zero_byte)) mask |= uint32_t{1} << i;
+        }
+    }
+    return mask;
+#endif
 }
 
 // The last few candidates' periods: the data equals itself shifted by
@@ -194,18 +230,18 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
     const uint64_t last = length - format::header_size;
     const int32_t min_size = rules.min_size;
     RecentWalks recent(data, length);
-    // The eight-offset test reads 8 bytes from offset + 1.
-    constexpr uint64_t word_reach = 8 + format::method_offset;
-    uint64_t offset = 0;
-    while (offset <= last) {
-        if (offset + word_reach <= length && may_start_block(data + offset, rules.require_zero_byte) == 0) {
-            offset += 8;
-            continue;
+    const bool require_zero_byte = rules.require_zero_byte;
+    for (uint64_t group = 0; group <= last; group += group_size) {
+        uint32_t starts = 0;
+        if (group + group_reach <= length) {
+            starts = group_starts(data + group, require_zero_byte);
+        } else {
+            for (uint64_t i = 0; group + i <= last && i < group_size; ++i) {
+                if (may_start_at(data + group + i, require_zero_byte)) starts |= uint32_t{1} << i;
+            }
         }
-        const uint64_t group_end = offset + 8;
-        for (; offset < group_end && offset <= last; ++offset) {
-            if (!is_token_method_byte(data[offset + format::method_offset])) continue;
-            if (rules.require_zero_byte && data[offset + format::zero_byte_offset] != 0) continue;
+        for (; starts != 0; starts &= starts - 1) {
+            const uint64_t offset = group + static_cast<uint64_t>(std::countr_zero(starts));
             const int32_t size = format::unpacked_size(data + offset);
             // A size below the least fails on the header alone.
             if (size < min_size || size == 0) continue;
