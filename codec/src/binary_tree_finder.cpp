@@ -46,12 +46,23 @@ class MatchTree {
     void insert_and_search(const uint8_t* input, int32_t end, int32_t position, SearchWindows windows,
                            Match& short_match, Match& long_match) {
         const int32_t limit = std::min(format::long_window.max_match, end - position);
-        if (limit < format::short_window.min_match) return;  // no match can start here, nor later
+        if (limit < format::short_window.min_match) {
+            shared_with_previous_ = 0;
+            return;  // no match can start here, nor later
+        }
 
         const uint8_t* current = input + position;
         uint16_t& root = roots_[three_byte_hash(current, bits_)];
         int32_t candidate = position_in(root);
         root = static_cast<uint16_t>(position);
+        // The bytes the position is known to share with the one before it:
+        // where the position before shared c bytes with its own predecessor,
+        // the data equals itself shifted by one there, so this one shares at
+        // least c - 1 with its predecessor (in a run, all but the last byte:
+        // one word to compare instead of the whole match).
+        const int32_t inherited =
+            candidate == position - 1 ? std::min(std::max(0, shared_with_previous_ - 1), limit) : 0;
+        shared_with_previous_ = 0;
 
         // Where the next candidate smaller (larger) than `current` is hung.
         uint16_t* smaller_slot = &left(position);
@@ -67,7 +78,10 @@ class MatchTree {
             const int32_t distance = position - candidate;
             if (distance > farthest) break;  // everything below is older still
             const uint8_t* earlier = input + candidate;
-            const int32_t common = common_prefix(earlier, current, std::min(smaller_common, larger_common), limit);
+            const int32_t known = candidate == position - 1 ? inherited : 0;
+            const int32_t common =
+                common_prefix(earlier, current, std::max(known, std::min(smaller_common, larger_common)), limit);
+            if (candidate == position - 1) shared_with_previous_ = common;
 
             // Positions on the path only get older: keep the first of a length.
             if (distance <= windows.long_window && common > best_long) {
@@ -125,6 +139,9 @@ class MatchTree {
     int bits_;
     uint16_t* roots_;
     uint16_t* children_;
+    // What the last position searched shared with the one before it (0 when
+    // that one was not a candidate of its search).
+    int32_t shared_with_previous_ = 0;
 };
 
 }  // namespace
