@@ -2,8 +2,9 @@
 // every run:
 //   fuzz_corpus_writer <folder>   (fills <folder>/fuzz_decompress_bounded,
 //                                  <folder>/fuzz_compress_round_trip,
-//                                  <folder>/fuzz_scan and
-//                                  <folder>/fuzz_cli_arguments afresh)
+//                                  <folder>/fuzz_scan,
+//                                  <folder>/fuzz_cli_arguments and, built
+//                                  with the tool, <folder>/fuzz_tiles afresh)
 //
 // Blocks for the decoder: the format's worked examples (both methods and
 // stored, a match that overlaps itself, last tokens that cross the unpacked
@@ -17,6 +18,9 @@
 // ROM-like images for the scan: blocks of both packers among other bytes,
 // with the scan target's first byte of flags and smallest size.
 // Command lines of the scriptable tool, words separated by zero bytes.
+// Tile sheets: layouts with tile bytes, and PNG files of every kind the
+// tiles command reads (the tool's own sheets, RGB, RGBA, grey, 8-bit
+// indexed).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +29,12 @@
 #include <vector>
 
 #include "kolvanelz.h"
+#if KOLVANELZ_CORPUS_TILES
+#include <png.h>
+
+#include "kolvanelz_rom.h"
+#include "png_io.hpp"
+#endif
 
 namespace {
 
@@ -298,6 +308,8 @@ void write_cli_corpus(const std::filesystem::path& root) {
         {"--help"},
         {"scan", "--help"},
         {},
+        {"tiles", "tiles.bin", "-o", "t.png", "--width", "8", "--sprite", "2x2", "--palette", "rom.bin@1F000"},
+        {"tiles", "--import", "-", "-o", "-", "--sprite", "4X1", "-f"},
     };
     int index = 0;
     for (const std::vector<std::string>& words : lines) {
@@ -312,6 +324,81 @@ void write_cli_corpus(const std::filesystem::path& root) {
     }
 }
 
+#if KOLVANELZ_CORPUS_TILES
+// A PNG made by libpng's simplified writer.
+Bytes simple_png(uint32_t width, uint32_t height, uint32_t format, const Bytes& pixels, const Bytes& colour_map = {}) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.colormap_entries = static_cast<uint32_t>(colour_map.size() / 3);
+    const void* map = colour_map.empty() ? nullptr : colour_map.data();
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map);
+    Bytes file(size);
+    if (png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, map) == 0) {
+        std::fprintf(stderr, "libpng could not write a corpus PNG\n");
+        std::exit(1);
+    }
+    file.resize(size);
+    return file;
+}
+
+// The sheet the tiles command writes for the bytes, in the plain layout.
+Bytes sheet_png(const Bytes& tiles, uint32_t width_tiles) {
+    kolvanelz_rom_bytes indices{};
+    uint32_t width = 0;
+    uint32_t height = 0;
+    kolvanelz_rom_render_tiles(tiles.data(), tiles.size(), width_tiles, 1, 1, &indices, &width, &height, nullptr,
+                               nullptr);
+    const Bytes pixels(indices.data, indices.data + indices.size);
+    kolvanelz_rom_bytes_free(&indices);
+    uint8_t grey[KOLVANELZ_ROM_PALETTE_RGBA_SIZE];
+    kolvanelz_rom_palette_grey(grey, nullptr);
+    return kolvanelz_cli::write_sheet_png(pixels, width, height, grey,
+                                          {{"kolvanelz tile bytes", std::to_string(tiles.size())}});
+}
+
+// fuzz_tiles: a first byte that picks the round trip (even) or a PNG to
+// read (odd); for the round trip, a sprite byte and a width byte before the
+// tile bytes.
+void write_tiles_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_tiles");
+    Rng rng(0x74696C6573ULL);
+    const auto with_first = [](std::initializer_list<uint8_t> first, const Bytes& rest) {
+        Bytes bytes(first);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        return bytes;
+    };
+    folder.write("plain_16_wide", with_first({0, 0x00, 15}, tiles(rng, 4 * 32)));
+    folder.write("sprites_2x2_partial", with_first({0, 0x05, 7}, tiles(rng, 9 * 32 + 5)));
+    folder.write("sprites_4x4_3_wide", with_first({0, 0x0F, 2}, tiles(rng, 20 * 32)));
+    folder.write("sprites_3x1_one_byte", with_first({0, 0x02, 0}, Bytes{0xA5}));
+    folder.write("png_sheet", with_first({1}, sheet_png(tiles(rng, 24 * 32), 8)));
+    folder.write("png_sheet_padded", with_first({1}, sheet_png(tiles(rng, 3 * 32 + 7), 2)));
+    Bytes rgb;
+    Bytes rgba;
+    Bytes grey;
+    Bytes indices;
+    for (uint32_t i = 0; i < 16 * 8; ++i) {
+        const auto level = static_cast<uint8_t>((i % 16) * 17);
+        rgb.insert(rgb.end(), {level, level, level});
+        rgba.insert(rgba.end(), {level, level, level, static_cast<uint8_t>(i % 5 == 0 ? 0 : 255)});
+        grey.push_back(level);
+        indices.push_back(static_cast<uint8_t>(i % 24));
+    }
+    Bytes colour_map;
+    for (uint32_t i = 0; i < 24; ++i) colour_map.insert(colour_map.end(), {uint8_t(i * 10), uint8_t(i), 0});
+    folder.write("png_rgb", with_first({1}, simple_png(16, 8, PNG_FORMAT_RGB, rgb)));
+    folder.write("png_rgba", with_first({1}, simple_png(16, 8, PNG_FORMAT_RGBA, rgba)));
+    folder.write("png_grey", with_first({1}, simple_png(16, 8, PNG_FORMAT_GRAY, grey)));
+    folder.write("png_indexed_8_bits",
+                 with_first({1}, simple_png(16, 8, PNG_FORMAT_RGB_COLORMAP, indices, colour_map)));
+    folder.write("png_12_wide", with_first({1}, simple_png(12, 8, PNG_FORMAT_GRAY, Bytes(96, 0))));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,5 +410,8 @@ int main(int argc, char** argv) {
     write_packer_corpus(argv[1]);
     write_scan_corpus(argv[1]);
     write_cli_corpus(argv[1]);
+#if KOLVANELZ_CORPUS_TILES
+    write_tiles_corpus(argv[1]);
+#endif
     return 0;
 }

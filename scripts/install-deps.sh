@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev zlib1g-dev liblz4-dev libdeflate-dev hyperfine  # benchmarks (zlib, lz4, libdeflate only as yardsticks)
   clang-format                       # style
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
+  libpng-dev                         # kolvanelz tiles: PNG
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
   packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest mypy  # Python binding

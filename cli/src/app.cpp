@@ -10,6 +10,7 @@
 #include "cli_error.hpp"
 #include "commands.hpp"
 #include "kolvanelz.h"
+#include "kolvanelz_rom.h"
 #include "offset_syntax.hpp"
 #include "parallel.hpp"
 
@@ -115,9 +116,27 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     info_command->add_option("OFFSET", info.offset, "the block's offset (hexadecimal)")->required();
     info_command->add_flag("--json", info.json, "print one JSON object");
 
+    TilesOptions& tiles = line->tiles;
+    CLI::App* tiles_command = app.add_subcommand(
+        "tiles", "show tile bytes as an indexed PNG of 8x8 tiles, or with --import turn such a PNG back into bytes");
+    tiles_command->add_option("IN", tiles.input, "tile bytes ('-': standard input), or the PNG of --import")
+        ->required();
+    tiles_command->add_option("-o,--output", tiles.output, "the PNG, or the bytes of --import ('-': standard output)");
+    tiles_command->add_flag("--import", tiles.import, "turn the PNG IN into tile bytes");
+    tiles_command->add_option("--width", tiles.width, "tiles to a row (default 16)")
+        ->type_name("N")
+        ->check(CLI::Range(1, KOLVANELZ_ROM_TILE_MAX_WIDTH_TILES));
+    tiles_command
+        ->add_option("--palette", tiles.palette,
+                     "16 colours from 32 bytes of FILE at the hexadecimal OFFSET (default a grey ramp)")
+        ->type_name("FILE@OFFSET");
+    tiles_command->add_option("--sprite", tiles.sprite, "sprites of WxH tiles (1 to 4 each way), column by column")
+        ->type_name("WxH");
+    tiles_command->add_flag("-f,--force", tiles.force, "replace an existing output file");
+
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "scan" && first != "unpack" && first != "pack" &&
-        first != "insert" && first != "info") {
+        first != "insert" && first != "info" && first != "tiles") {
         note(std::string("unknown command '") + argv[1] + "' (kolvanelz --help lists the commands)");
         return exit_usage_error;
     }
@@ -128,11 +147,9 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         note(std::string(error.what()) + " (kolvanelz --help lists the commands and options)");
         return exit_usage_error;
     }
-    const std::pair<CLI::App*, Command> commands[] = {{scan_command, Command::scan},
-                                                      {unpack_command, Command::unpack},
-                                                      {pack_command, Command::pack},
-                                                      {insert_command, Command::insert},
-                                                      {info_command, Command::info}};
+    const std::pair<CLI::App*, Command> commands[] = {{scan_command, Command::scan}, {unpack_command, Command::unpack},
+                                                      {pack_command, Command::pack}, {insert_command, Command::insert},
+                                                      {info_command, Command::info}, {tiles_command, Command::tiles}};
     for (const auto& [command, name] : commands) {
         if (command->parsed()) line->command = name;
     }
@@ -152,6 +169,8 @@ int run_command(const CommandLine& line) {
                 return run_insert(line.insert);
             case Command::info:
                 return run_info(line.info);
+            case Command::tiles:
+                return run_tiles(line.tiles);
             case Command::none:
                 break;
         }

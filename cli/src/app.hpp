@@ -8,7 +8,7 @@
 
 namespace kolvanelz_cli {
 
-enum class Command { none, scan, unpack, pack, insert, info };
+enum class Command { none, scan, unpack, pack, insert, info, tiles };
 
 // The parsed command line: the command and its options.
 struct CommandLine {
@@ -18,6 +18,7 @@ struct CommandLine {
     PackOptions pack;
     InsertOptions insert;
     InfoOptions info;
+    TilesOptions tiles;
 };
 
 // parse_command_line()'s result when a command is to run.

@@ -3,6 +3,8 @@
 // a CliError.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,22 @@ struct InfoOptions {
     bool json = false;
 };
 
+struct TilesOptions {
+    std::string input;   // "-": standard input
+    std::string output;  // -o
+    bool import = false;
+    std::optional<uint32_t> width;  // tiles to a row; 16 when not given
+    std::string palette;            // FILE@OFFSET; empty: the grey ramp
+    std::string sprite;             // WxH; empty: the plain layout
+    bool force = false;
+};
+
 int run_scan(const ScanOptions& options);
 int run_unpack(const UnpackOptions& options);
 int run_pack(const PackOptions& options);
 int run_insert(const InsertOptions& options);
 int run_info(const InfoOptions& options);
+int run_tiles(const TilesOptions& options);
 
 // The offset argument, or a usage error that names the text.
 uint64_t offset_argument(const std::string& text);
