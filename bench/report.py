@@ -37,6 +37,8 @@ def load(paths):
             times[(kind, data)][round_id] = run["real_time"] * scale
             if "packed" in run:
                 packed[(kind, data)] = run["packed"]
+            if "faults" in run:
+                packed[(kind, data, "faults")] = max(run["faults"], packed.get((kind, data, "faults"), 0.0))
     return times, packed
 
 
@@ -114,6 +116,15 @@ def main():
             per_byte = [t.median(kind, n) / size * 1e9 for n, size in zip(names, sizes)]
             print(f"| {base} | {kind} | " + " | ".join(f"{p:.2f} ns" for p in per_byte)
                   + f" | {per_byte[-1] / per_byte[0]:.2f} |")
+    print()
+
+    print("Page faults per call (the most of any round) and the compressor objects:\n")
+    print("| input | `compress` faults | compressor object | faults | optimal faults | compressor object (optimal) | faults |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for d in t.inputs:
+        f = lambda k: t.packed.get((k, d, "faults"), float("nan"))
+        print(f"| {d} | {f('compress'):.2f} | {fmt_time(t.median('compressor', d))} | {f('compressor'):.2f} "
+              f"| {f('compress_optimal'):.2f} | {fmt_time(t.median('compressor_optimal', d))} | {f('compressor_optimal'):.2f} |")
     print()
 
     print("| input | `decompress` | bounded | bounded / plain | lz4 safe | ours / lz4 | zlib inflate | libdeflate | ours / libdeflate |")
