@@ -46,23 +46,31 @@ class MatchTree {
     void insert_and_search(const uint8_t* input, int32_t end, int32_t position, SearchWindows windows,
                            Match& short_match, Match& long_match) {
         const int32_t limit = std::min(format::long_window.max_match, end - position);
-        if (limit < format::short_window.min_match) {
-            shared_with_previous_ = 0;
-            return;  // no match can start here, nor later
-        }
+        if (limit < format::short_window.min_match) return;  // no match can start here, nor later
 
         const uint8_t* current = input + position;
         uint16_t& root = roots_[three_byte_hash(current, bits_)];
         int32_t candidate = position_in(root);
         root = static_cast<uint16_t>(position);
-        // The bytes the position is known to share with the one before it:
-        // where the position before shared c bytes with its own predecessor,
-        // the data equals itself shifted by one there, so this one shares at
-        // least c - 1 with its predecessor (in a run, all but the last byte:
-        // one word to compare instead of the whole match).
-        const int32_t inherited =
-            candidate == position - 1 ? std::min(std::max(0, shared_with_previous_ - 1), limit) : 0;
-        shared_with_previous_ = 0;
+        const int32_t previous_in_full = previous_in_full_;
+        previous_in_full_ = 0;
+        // Inside a run: the position before matched its predecessor in full,
+        // c bytes, so the data equals itself shifted by one there and this
+        // position shares at least c - 1 bytes with the one before it, the
+        // root. Where the rest of the comparison (a word) reaches the limit,
+        // the root is the answer, as the descent below would find it at its
+        // first step (distance 1 lies in every window).
+        if (candidate == position - 1 && previous_in_full > 1 &&
+            common_prefix(input + candidate, current, std::min(previous_in_full - 1, limit), limit) == limit) {
+            left(position) = left(candidate);
+            right(position) = right(candidate);
+            long_match.source = static_cast<uint16_t>(candidate);
+            short_match.source = static_cast<uint16_t>(candidate);
+            finish(long_match, limit, format::long_window);
+            finish(short_match, std::min(limit, format::short_window.max_match), format::short_window);
+            previous_in_full_ = limit;
+            return;
+        }
 
         // Where the next candidate smaller (larger) than `current` is hung.
         uint16_t* smaller_slot = &left(position);
@@ -78,10 +86,7 @@ class MatchTree {
             const int32_t distance = position - candidate;
             if (distance > farthest) break;  // everything below is older still
             const uint8_t* earlier = input + candidate;
-            const int32_t known = candidate == position - 1 ? inherited : 0;
-            const int32_t common =
-                common_prefix(earlier, current, std::max(known, std::min(smaller_common, larger_common)), limit);
-            if (candidate == position - 1) shared_with_previous_ = common;
+            const int32_t common = common_prefix(earlier, current, std::min(smaller_common, larger_common), limit);
 
             // Positions on the path only get older: keep the first of a length.
             if (distance <= windows.long_window && common > best_long) {
@@ -95,6 +100,7 @@ class MatchTree {
             }
 
             if (common == limit) {
+                if (candidate == position - 1) previous_in_full_ = limit;
                 *smaller_slot = left(candidate);
                 *larger_slot = right(candidate);
                 finish(short_match, best_short, format::short_window);
@@ -139,9 +145,9 @@ class MatchTree {
     int bits_;
     uint16_t* roots_;
     uint16_t* children_;
-    // What the last position searched shared with the one before it (0 when
-    // that one was not a candidate of its search).
-    int32_t shared_with_previous_ = 0;
+    // The length of the last position's match with the one before it when
+    // that match reached its limit, else 0.
+    int32_t previous_in_full_ = 0;
 };
 
 }  // namespace
