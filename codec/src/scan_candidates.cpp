@@ -44,6 +44,7 @@ inline uint64_t load64(const uint8_t* p) {
     return word;
 }
 
+#if !defined(__SSE2__)
 constexpr uint64_t every_byte(uint8_t byte) {
     return 0x0101010101010101ull * byte;
 }
@@ -53,6 +54,7 @@ constexpr uint64_t every_byte(uint8_t byte) {
 constexpr uint64_t zero_bytes(uint64_t word) {
     return (word - every_byte(0x01)) & ~word & every_byte(0x80);
 }
+#endif
 
 // The offsets in a group that may start a block: their method byte is '1'
 // or '2' and, when required, their zero byte is 0.
@@ -235,6 +237,9 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
         uint32_t starts = 0;
         if (group + group_reach <= length) {
             starts = group_starts(data + group, require_zero_byte);
+            // The group's last offsets may lie past the last one that holds
+            // a header: their bytes were tested, but no block starts there.
+            if (last - group < group_size - 1) starts &= (uint32_t{1} << (last - group + 1)) - 1;
         } else {
             for (uint64_t i = 0; group + i <= last && i < group_size; ++i) {
                 if (may_start_at(data + group + i, require_zero_byte)) starts |= uint32_t{1} << i;
