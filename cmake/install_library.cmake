@@ -2,7 +2,8 @@
 # the libraries, both public headers, the CMake package (kolvanelzConfig.cmake
 # with its version file and the targets kolvanelz::kolvanelz and
 # kolvanelz::kolvanelz_static), the pkg-config files kolvanelz.pc (the shared
-# library) and kolvanelz-static.pc, and the licence.
+# library) and kolvanelz-static.pc, and the licence. The ROM-editing library
+# and its header join the same export set from rom/CMakeLists.txt.
 #
 # Every file finds the others relative to itself, so an installed tree (or an
 # unpacked release archive) may be moved anywhere.

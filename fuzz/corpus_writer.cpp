@@ -3,7 +3,8 @@
 //   fuzz_corpus_writer <folder>   (fills <folder>/fuzz_decompress_bounded,
 //                                  <folder>/fuzz_compress_round_trip,
 //                                  <folder>/fuzz_scan,
-//                                  <folder>/fuzz_cli_arguments and, built
+//                                  <folder>/fuzz_cli_arguments,
+//                                  <folder>/fuzz_rom_edit and, built
 //                                  with the tool, <folder>/fuzz_tiles afresh)
 //
 // Blocks for the decoder: the format's worked examples (both methods and
@@ -18,6 +19,8 @@
 // ROM-like images for the scan: blocks of both packers among other bytes,
 // with the scan target's first byte of flags and smallest size.
 // Command lines of the scriptable tool, words separated by zero bytes.
+// ROMs for the editing library: edits of blocks among filler and free runs,
+// behind the target's header of flags and edits.
 // Tile sheets: layouts with tile bytes, and PNG files of every kind the
 // tiles command reads (the tool's own sheets, RGB, RGBA, grey, 8-bit
 // indexed).
@@ -285,6 +288,36 @@ void write_scan_corpus(const std::filesystem::path& root) {
     folder.write("worked_examples", examples);
 }
 
+// ROMs for the editing library (see fuzz_rom_edit.cpp for the header): a
+// block among filler, a run of 0xFF and one of 0x00, a pointer to the block;
+// edits that keep, shrink and grow it, with every flag.
+void write_rom_edit_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_rom_edit");
+    const std::vector<NamedInput> all = inputs();
+    const Bytes block = packed(all[4].bytes, false);
+    Bytes rom(64, 0x4E);
+    const size_t block_at = rom.size();
+    rom.insert(rom.end(), block.begin(), block.end());
+    rom.insert(rom.end(), 600, 0xFF);
+    rom.insert(rom.end(), 64, 0x00);
+    const size_t pointer_at = rom.size();
+    for (int b = 3; b >= 0; --b) rom.push_back(static_cast<uint8_t>(block_at >> (8 * b)));
+    rom.insert(rom.end(), 8, 0x4E);
+    for (const int flags : {0x00, 0x01, 0x02, 0x03, 0x06, 0x12, 0xE7}) {
+        for (const size_t length : {all[4].bytes.size(), size_t{10}, all[4].bytes.size() * 3}) {
+            Bytes input{static_cast<uint8_t>(flags), 0x01};
+            const size_t space = flags == 0x12 ? block.size() + 1 : 0;
+            for (const size_t value : {block_at, space, length, pointer_at}) {
+                input.push_back(static_cast<uint8_t>(value >> 8));
+                input.push_back(static_cast<uint8_t>(value));
+            }
+            input.insert(input.end(), 16, 0xFF);  // two more edits, unused
+            input.insert(input.end(), rom.begin(), rom.end());
+            folder.write("edit_" + std::to_string(flags) + "_" + std::to_string(length), input);
+        }
+    }
+}
+
 // Command lines for the scriptable tool's parser: words separated by zero
 // bytes (the program's own name comes first by itself): every command with
 // its options, offsets in every accepted syntax and some that are refused.
@@ -410,6 +443,7 @@ int main(int argc, char** argv) {
     write_packer_corpus(argv[1]);
     write_scan_corpus(argv[1]);
     write_cli_corpus(argv[1]);
+    write_rom_edit_corpus(argv[1]);
 #if KOLVANELZ_CORPUS_TILES
     write_tiles_corpus(argv[1]);
 #endif

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     words.push_back(word);
 
     for (const std::string& text : words) {
-        const std::optional<uint64_t> offset = kolvanelz_cli::parse_hex_offset(text);
-        if (offset && kolvanelz_cli::parse_hex_offset("0x" + kolvanelz_cli::hex_digits(*offset, 1)) != offset) {
+        const std::optional<uint64_t> offset = kolvanelz_cli::parse_offset(text);
+        if (offset && kolvanelz_cli::parse_offset("0x" + kolvanelz_cli::hex_digits(*offset, 1)) != offset) {
             std::abort();
         }
     }

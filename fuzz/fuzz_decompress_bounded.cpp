@@ -13,6 +13,7 @@
 //
 // compress()'s block: it decodes to exactly the input, and every shorter
 // block length is refused as truncated.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +109,7 @@ void check_any_block(const uint8_t* data, size_t size) {
     if (full.result >= 0) {
         // A well-formed block with room: exactly what decompress() does.
         needed = full.result;
-        const int32_t unpacked = block_length >= 4 ? (block[2] | block[3] << 8) : 0;
+        const int32_t unpacked = std::max(kolvanelz_unpacked_size(block.get(), block_length), 0);
         const bool stored = block[1] != KOLVANELZ_METHOD_SHORT && block[1] != KOLVANELZ_METHOD_LONG;
         if (stored ? needed != unpacked : needed < unpacked || needed > unpacked + KOLVANELZ_MAX_OVERSHOOT)
             fail("a count that does not fit the unpacked size", roomy, needed, unpacked);
@@ -117,7 +118,7 @@ void check_any_block(const uint8_t* data, size_t size) {
         if (std::memcmp(trusted.data(), full.output.data(), static_cast<size_t>(needed)) != 0)
             fail("decompress writes other bytes", roomy, needed, -1);
     } else if (block_length >= 4) {
-        needed = (block[2] | block[3] << 8) + KOLVANELZ_MAX_OVERSHOOT;
+        needed = kolvanelz_unpacked_size(block.get(), block_length) + KOLVANELZ_MAX_OVERSHOOT;
     }
 
     for (const int32_t capacity : capacities(needed)) {

@@ -4,7 +4,7 @@
 # they wrap, on six 64 KiB inputs, and Python threads packing at once.
 # Prints the README's tables.
 #
-# The C side links the very libkolvanelz.so.1 that the installed Python
+# The C side links the very libkolvanelz.so.2 that the installed Python
 # module loads (a Release build), so both sides run the same machine code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ for kind in program library; do
   flags=(-o "$work/native_timing")
   [[ $kind == library ]] && flags=(-DNATIVE_TIMING_LIBRARY -shared -fPIC -fvisibility=hidden -o "$work/native_timing.so")
   cc -std=c11 -O2 -Wall -Wextra -Werror -I codec/include bindings/bench/native_timing.c "${flags[@]}" \
-    -L "$library_dir" -l:libkolvanelz.so.1 -Wl,-rpath,"$library_dir"
+    -L "$library_dir" -l:libkolvanelz.so.2 -Wl,-rpath,"$library_dir"
 done
 (cd bindings/js && npm run --silent build >/dev/null)
 

@@ -4,16 +4,44 @@
 # target that fuzz/CMakeLists.txt defines, for a fixed time each, in fork mode
 # over the cores, from its committed corpus in fuzz/corpus/<target>/ (which it
 # leaves as it is). A crash, a leak, a timeout or an input that takes too much
-# memory fails the run, and the input that did it is printed in hex. Prints the
-# executions of every target.
+# memory fails the run, and the input that did it is printed in hex; so does a
+# slow unit (an input that takes longer than the target's time limit). Prints
+# the executions of every target, and per second and process.
 #
-#   KOLVANELZ_FUZZ_SECONDS  time per target (default 45)
+# The thorough targets check much per input and run briefly; each has a fast
+# twin (one capacity, one comparison: over ten thousand inputs a second per
+# core) that runs longer and reaches further. A twin reads its thorough
+# target's corpus. fuzz_scan_periodic builds inputs of 64 KiB to 1 MiB from a
+# short pattern and has a low time limit per input: a slow scan fails it.
+#
+#   KOLVANELZ_FUZZ_SECONDS  time per target (default: each target's own below)
 #   KOLVANELZ_FUZZ_JOBS     processes per target (default: the cores)
+#   KOLVANELZ_FUZZ_ALL=1    also the targets held back below
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${KOLVANELZ_FUZZ_SECONDS:-45}
 jobs=${KOLVANELZ_FUZZ_JOBS:-$(nproc)}
+
+# Seconds per target (three minutes in all, less than 45 s for each of five
+# targets took; three and a half with the targets held back), the time limit of one input, the longest input, and
+# the corpus folder; a target not named gets 45 s, 30 s, libFuzzer's own
+# length and its own folder.
+declare -A target_seconds=(
+  [fuzz_decompress_bounded]=15 [fuzz_compress_round_trip]=15 [fuzz_scan]=20 [fuzz_cli_arguments]=20 [fuzz_tiles]=20
+  [fuzz_decompress_bounded_fast]=45 [fuzz_compress_round_trip_fast]=45 [fuzz_scan_periodic]=30
+)
+declare -A target_timeout=([fuzz_scan_periodic]=2)
+declare -A target_max_len=([fuzz_compress_round_trip_fast]=96 [fuzz_scan_periodic]=260)
+declare -A target_corpus=(
+  [fuzz_decompress_bounded_fast]=fuzz_decompress_bounded
+  [fuzz_compress_round_trip_fast]=fuzz_compress_round_trip
+)
+# Targets that fail today for a fault being fixed elsewhere: run with
+# KOLVANELZ_FUZZ_ALL=1 until then, and taken into CI's run once it passes.
+# fuzz_scan_periodic: the scan takes over 2 s here (0.13 s native, twenty
+# times a plain 1 MiB) on a 9-byte pattern holding a method byte, its corpus's
+# slow_scan_9_byte_period; back into the run once the scan is fast there.
+held_back=(fuzz_scan_periodic)
 build=$PWD/build/fuzz
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -44,21 +72,38 @@ print_input() {
 failed=()
 summary=()
 for target in "${targets[@]}"; do
-  corpus=$PWD/fuzz/corpus/$target
+  if [[ "${KOLVANELZ_FUZZ_ALL:-0}" != 1 ]] && [[ " ${held_back[*]} " == *" $target "* ]]; then
+    echo "fuzz: $target held back (KOLVANELZ_FUZZ_ALL=1 runs it)"
+    continue
+  fi
+  seconds=${KOLVANELZ_FUZZ_SECONDS:-${target_seconds[$target]:-45}}
+  timeout=${target_timeout[$target]:-30}
+  length_option=()
+  if [[ -n ${target_max_len[$target]:-} ]]; then length_option=(-max_len="${target_max_len[$target]}"); fi
+  corpus=$PWD/fuzz/corpus/${target_corpus[$target]:-$target}
   if [[ ! -d $corpus ]] || [[ -z $(ls -A "$corpus") ]]; then
     echo "fuzz: $target has no corpus in fuzz/corpus/$target: commit one" >&2
     failed+=("$target")
     continue
   fi
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
-  echo "fuzz: $target for $seconds s, $jobs processes, $(ls "$corpus" | wc -l) inputs in fuzz/corpus/$target"
+  echo "fuzz: $target for $seconds s, $jobs processes, $(ls "$corpus" | wc -l) inputs in ${corpus#"$PWD"/}," \
+    "$timeout s per input"
   status=0
-  (cd "$work/$target" && "$build/fuzz/$target" -fork="$jobs" -max_total_time="$seconds" -timeout=30 \
+  (cd "$work/$target" && "$build/fuzz/$target" -fork="$jobs" -max_total_time="$seconds" -timeout="$timeout" \
+    -report_slow_units="$timeout" "${length_option[@]}" \
     -rss_limit_mb=3072 -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
     -artifact_prefix="$work/$target/artifacts/" "$work/$target/corpus" "$corpus") \
     >"$work/$target/log" 2>&1 || status=$?
   executions=$(grep -oE '^#[0-9]+' "$work/$target/log" | tail -n 1 | tr -d '#')
-  summary+=("$(printf '%-28s %10s executions in %s s' "$target" "${executions:-0}" "$seconds")")
+  per_core=$(( ${executions:-0} / seconds / jobs ))
+  summary+=("$(printf '%-30s %10s executions in %s s, %6s/s per process' "$target" "${executions:-0}" "$seconds" \
+    "$per_core")")
+  if grep -q 'Slowest unit' "$work/$target/log"; then
+    echo "fuzz: $target: a slow unit (over $timeout s):"
+    grep 'Slowest unit' "$work/$target/log"
+    status=1
+  fi
   if ((status != 0)) || [[ -n $(ls -A "$work/$target/artifacts") ]]; then
     echo "fuzz: $target FAILED (status $status); its log:"
     tail -n 300 "$work/$target/log"

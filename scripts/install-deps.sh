@@ -10,6 +10,7 @@ packages=(
   clang-format                       # style
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
   libpng-dev                         # kolvanelz tiles: PNG
+  help2man                           # kolvanelz(1), the manual page, from kolvanelz --help
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
   packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest mypy  # Python binding

@@ -35,6 +35,11 @@ cc -std=c11 -Wall -Wextra -Werror -O2 -I codec/include bindings/js/test/native_p
   -L "$native_build/codec" -lkolvanelz -Wl,-rpath,"$repo/$native_build/codec" -o "$work/native_pack"
 (cd bindings/js && npm run --silent build && KOLVANELZ_NATIVE_PACK="$work/native_pack" npm test)
 (cd bindings/js && npm pack --silent --pack-destination "$work" >/dev/null)
+# The tarball carries the licence that its package.json names.
+tar -xzf "$work"/kolvanelz-*.tgz -C "$work" package/LICENSE package/package.json
+cmp -s "$work/package/LICENSE" LICENSE || { echo "the npm tarball does not carry LICENSE" >&2; exit 1; }
+node -e 'if (require(process.argv[1]).license !== "MIT") process.exit(1)' "$work/package/package.json" ||
+  { echo "the npm package's license is not MIT" >&2; exit 1; }
 mkdir "$work/consumer"
 (cd "$work/consumer" && npm init -y >/dev/null && npm install --silent --offline --no-audit --no-fund "$work"/kolvanelz-*.tgz &&
   node --input-type=module -e '

@@ -1,6 +1,15 @@
 // Type declarations of the kolvanelz package (index.js).
 
-/** Any bytes the functions accept: read, never kept or changed. */
+/**
+ * Any bytes the functions accept: read, never kept or changed.
+ *
+ * Every function throws a TypeError for an argument of another type (an
+ * offset or `minSize` that is no number, bytes that are no ArrayBuffer or
+ * view), a `KolvanelzError` with code `BAD_ARGUMENT` for a number outside
+ * what it takes (an offset outside the data, a `minSize` outside 0 to 65535),
+ * and one with code `NO_MEMORY` for more bytes than the 32-bit WebAssembly
+ * module can hold (4 GiB); no number is cut to 32 bits.
+ */
 export type Bytes = Uint8Array | ArrayBufferView | ArrayBuffer;
 
 /** Error codes of the library, as `KolvanelzError.code` carries them. */
@@ -51,8 +60,13 @@ export interface ScanOptions {
 export declare function compress(data: Bytes): Uint8Array;
 /** The smallest block the format can hold for `data` (at most 65535 bytes); even length. */
 export declare function compressOptimal(data: Bytes): Uint8Array;
-/** Every byte the decoder writes for the block at `offset` of `data`; never reads past its end. */
-export declare function decompress(data: Bytes, offset?: number): Uint8Array;
+export interface DecompressOptions {
+  /** Keep every byte the decoder writes, as the console tool does (default false: exactly the unpacked size). */
+  keepOvershoot?: boolean;
+}
+
+/** The block at `offset` of `data` unpacked: exactly its header's unpacked size; never reads past its end. */
+export declare function decompress(data: Bytes, offset?: number, options?: DecompressOptions): Uint8Array;
 /** The length of the block at `offset` of `data`, header included, without a pad byte. */
 export declare function compressedSize(data: Bytes, offset?: number): number;
 /** Every credible block of methods "1" and "2" in `rom`, sorted by offset, none overlapping. */

@@ -9,6 +9,12 @@
 // module's memory may grow (and its ArrayBuffer be replaced) during a call,
 // so views of it are made afresh after every allocation and never handed
 // out. One compressor object, allocated at start, serves every pack.
+//
+// The module is 32-bit: its functions hand back addresses as signed 32-bit
+// numbers, which are made unsigned (>>> 0) before use, since the memory can
+// grow past 2 GiB; and its memory holds at most 4 GiB, so larger inputs are
+// refused before anything is copied. Numbers that the functions take (offsets,
+// sizes) are checked here, so that none reaches the module cut to 32 bits.
 import wasmBase64 from './dist/wasm_binary.js';
 
 /** Error codes of the library, as `KolvanelzError.code` carries them. */
@@ -56,6 +62,11 @@ const { instance } = await WebAssembly.instantiate(decodeBase64(wasmBase64), {
 const lib = instance.exports;
 lib._initialize();
 
+// The module's addresses: unsigned, also past 2 GiB.
+const address = (pointer) => pointer >>> 0;
+// The most bytes the 32-bit module can take in one piece.
+const MODULE_MEMORY_LIMIT = 2 ** 32 - 2 ** 24;
+
 const bytesOf = (pointer, length) => new Uint8Array(lib.memory.buffer, pointer, length);
 
 function cString(pointer) {
@@ -64,18 +75,18 @@ function cString(pointer) {
 }
 
 /** The library's version, e.g. "1.1.0". */
-export const version = cString(lib.kolvanelz_version());
+export const version = cString(address(lib.kolvanelz_version()));
 
 /** A library error: `code` is one of `errors`; the message the library's text, or what was wrong with an argument. */
 export class KolvanelzError extends Error {
-  constructor(code, message = cString(lib.kolvanelz_error_text(code))) {
+  constructor(code, message = cString(address(lib.kolvanelz_error_text(code)))) {
     super(message);
     this.name = 'KolvanelzError';
     this.code = code;
   }
 }
 
-const compressor = lib.kolvanelz_alloc_compressor();
+const compressor = address(lib.kolvanelz_alloc_compressor());
 if (compressor === 0) throw new KolvanelzError(errors.NO_MEMORY);
 
 function asBytes(data, name) {
@@ -85,12 +96,22 @@ function asBytes(data, name) {
   throw new TypeError(`${name} must be a Uint8Array, another ArrayBuffer view or an ArrayBuffer`);
 }
 
+// An argument that must be a number: a TypeError names anything else (a
+// string "0" is no offset).
+function checkNumber(value, name) {
+  if (typeof value !== 'number') throw new TypeError(`${name} must be a number, not ${typeof value}`);
+}
+
 // Runs body(pointers) with module memory for each size, freed afterwards.
 function withMemory(sizes, body) {
   const pointers = [];
   try {
     for (const size of sizes) {
-      const pointer = lib.malloc(Math.max(size, 1));
+      if (size > MODULE_MEMORY_LIMIT) {
+        throw new KolvanelzError(errors.NO_MEMORY,
+          `${size} bytes are more than the WebAssembly module's memory (4 GiB) can hold`);
+      }
+      const pointer = address(lib.malloc(Math.max(size, 1)));
       if (pointer === 0) throw new KolvanelzError(errors.NO_MEMORY);
       pointers.push(pointer);
     }
@@ -123,40 +144,48 @@ export const compress = (data) => pack(data, lib.kolvanelz_compressor_compress);
 /** The smallest block the format can hold for `data` (at most 65535 bytes). */
 export const compressOptimal = (data) => pack(data, lib.kolvanelz_compressor_compress_optimal);
 
-// The block at `offset` of `data`: its bytes to the end of data.
+// The block at `offset` of `data`: `{block, size}`, the bytes from the offset
+// that the block can span and the unpacked size its header gives (asked of
+// the library), or a KolvanelzError for an offset outside the data or a
+// header cut short.
 function blockAt(data, offset) {
   const bytes = asBytes(data, 'block');
+  checkNumber(offset, 'offset');
   if (!Number.isInteger(offset) || offset < 0 || offset > bytes.length) {
     throw new KolvanelzError(errors.BAD_ARGUMENT, `offset ${offset} lies outside the data's ${bytes.length} bytes`);
   }
+  const header = bytes.subarray(offset, offset + HEADER_SIZE);
+  const size = withMemory([HEADER_SIZE], (source) => {
+    bytesOf(source, header.length).set(header);
+    return lib.kolvanelz_unpacked_size(source, BigInt(header.length));
+  });
+  if (size < 0) throw new KolvanelzError(size);
   // Only the bytes the block can span are copied into the module: every
   // token makes at least one byte at a cost of at most two, and the last
   // one may run past the unpacked size.
-  const rest = bytes.subarray(offset);
-  if (rest.length < HEADER_SIZE) return rest;
-  return rest.subarray(0, HEADER_SIZE + 2 * (rest[2] | (rest[3] << 8)) + MAX_OVERSHOOT);
+  return { block: bytes.subarray(offset, offset + HEADER_SIZE + 2 * size + MAX_OVERSHOOT), size };
 }
 
 /**
  * Unpacks the block at `offset` of `data`, never reading past its end:
- * every byte the decoder writes (the unpacked size, or more when the last
- * token runs past it, as the console tool writes them).
+ * exactly the unpacked size its header gives. With `keepOvershoot: true`,
+ * every byte the decoder writes, as the console tool writes them: more when
+ * the last token runs past the size.
  */
-export function decompress(data, offset = 0) {
-  const block = blockAt(data, offset);
-  if (block.length < HEADER_SIZE) throw new KolvanelzError(errors.TRUNCATED_HEADER);
-  const capacity = (block[2] | (block[3] << 8)) + MAX_OVERSHOOT;
+export function decompress(data, offset = 0, { keepOvershoot = false } = {}) {
+  const { block, size } = blockAt(data, offset);
+  const capacity = size + MAX_OVERSHOOT;
   return withMemory([block.length, capacity], (source, target) => {
     bytesOf(source, block.length).set(block);
     const written = lib.kolvanelz_decompress_bounded(source, block.length, target, capacity);
     if (written < 0) throw new KolvanelzError(written);
-    return bytesOf(target, written).slice();
+    return bytesOf(target, keepOvershoot ? written : size).slice();
   });
 }
 
 /** The length of the block at `offset` of `data`, header included, without a pad byte. */
 export function compressedSize(data, offset = 0) {
-  const block = blockAt(data, offset);
+  const { block } = blockAt(data, offset);
   return withMemory([block.length], (source) => {
     bytesOf(source, block.length).set(block);
     const size = lib.kolvanelz_compressed_size_bounded(source, block.length);
@@ -173,7 +202,11 @@ export function compressedSize(data, offset = 0) {
  */
 export function scan(rom, { minSize = SCAN_DEFAULT_MIN_SIZE, checkExact = true } = {}) {
   const data = asBytes(rom, 'rom');
+  checkNumber(minSize, 'minSize');
   if (!Number.isInteger(minSize)) throw new KolvanelzError(errors.BAD_ARGUMENT, `minSize ${minSize} is no integer`);
+  if (minSize < 0 || minSize > MAX_UNPACKED_SIZE) {
+    throw new KolvanelzError(errors.BAD_ARGUMENT, `minSize ${minSize} lies outside 0 to ${MAX_UNPACKED_SIZE}`);
+  }
   const flags = checkExact ? SCAN_CHECK_EXACT : 0;
   return withMemory([data.length], (source) => {
     bytesOf(source, data.length).set(data);

@@ -19,8 +19,9 @@ from setuptools.command.build_ext import build_ext
 
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = Path(os.environ.get("KOLVANELZ_SOURCE_DIR", HERE.parent.parent)).resolve()
-LIBRARY_SONAME = "libkolvanelz.so.1"
-SHORT_NAMES_SONAME = "libkolvanelz_short_names.so.1"
+# The library's own SONAME, which the extension needs (libkolvanelz.so.1 is
+# the first names' shim for earlier programs; the extension never needs it).
+LIBRARY_SONAME = "libkolvanelz.so.2"
 
 
 class BuildWithLibrary(build_ext):
@@ -42,21 +43,13 @@ class BuildWithLibrary(build_ext):
         for extension in self.extensions:
             extension.library_dirs.append(str(library.parent))
         super().run()
-        # Beside the extension, under the names its run path looks up: the
-        # library and the one of the first names that it needs.
+        # Beside the extension, under the name its run path looks up.
         package_dir = Path(self.get_ext_fullpath("kolvanelz._kolvanelz")).parent
-        for soname in self.library_sonames(library.parent):
-            shutil.copyfile((library.parent / soname).resolve(), package_dir / soname)
-
-    @staticmethod
-    def library_sonames(folder):
-        return [LIBRARY_SONAME] + [name for name in (SHORT_NAMES_SONAME,) if (folder / name).exists()]
+        shutil.copyfile(library.resolve(), package_dir / LIBRARY_SONAME)
 
     def get_outputs(self):
         package_dir = Path(self.get_ext_fullpath("kolvanelz._kolvanelz")).parent
-        return super().get_outputs() + [
-            str(package_dir / name) for name in (LIBRARY_SONAME, SHORT_NAMES_SONAME) if (package_dir / name).exists()
-        ]
+        return super().get_outputs() + [str(package_dir / LIBRARY_SONAME)]
 
 
 setup(

@@ -13,17 +13,32 @@
 #include "kolvanelz_rom.h"
 #include "offset_syntax.hpp"
 #include "parallel.hpp"
+#include "standard_output.hpp"
 
 namespace kolvanelz_cli {
 
-void note(const std::string& message) {
-    std::fflush(stdout);
+namespace {
+
+// -q: set once the command line is parsed, before the command runs.
+bool quiet_notes = false;
+
+}  // namespace
+
+void report_failure(const std::string& message) {
+    std::fflush(stdout);  // what was printed before comes first
     std::fprintf(stderr, "kolvanelz: %s\n", message.c_str());
     std::fflush(stderr);
 }
 
+void note(const std::string& message) {
+    if (!quiet_notes) report_failure(message);
+}
+
 uint64_t offset_argument(const std::string& text) {
-    const std::optional<uint64_t> offset = parse_hex_offset(text);
+    const std::optional<uint64_t> offset = parse_offset(text);
+    if (!offset && hex_offset_too_large(text)) {
+        throw usage_error("offset '" + text + "' is too large: at most 16 hexadecimal digits (0xFFFFFFFFFFFFFFFF)");
+    }
     if (!offset) {
         throw usage_error("bad offset '" + text +
                           "': hexadecimal digits, optionally after 0x or $ (1A2B, 0x1A2B, $1A2B)");
@@ -33,10 +48,34 @@ uint64_t offset_argument(const std::string& text) {
 
 namespace {
 
+// Where a usage fault of the command is explained.
+std::string help_hint(const std::string& command_name) {
+    if (command_name.empty()) return "(kolvanelz --help lists the commands and options)";
+    return "(kolvanelz " + command_name + " --help lists its options)";
+}
+
+// Every command's results, and --help's and --version's texts, are checked
+// to have reached standard output.
+int finish_printing(int status) {
+    try {
+        finish_standard_output();
+    } catch (const CliError& error) {
+        report_failure(error.what());
+        return error.status();
+    }
+    return status;
+}
+
 constexpr const char* threads_help = "threads (default: the machine's cores)";
+constexpr const char* quiet_help = "no notes or warnings on standard error, only failures";
 
 void add_threads(CLI::App* command, unsigned* threads) {
     command->add_option("-j,--threads", *threads, threads_help)->check(CLI::Range(1u, 4096u));
+}
+
+void add_trust_offset(CLI::App* command, bool* trust) {
+    command->add_flag("--trust-offset", *trust,
+                      "take the header at OFFSET as a block even where the scan would not (it must still decode)");
 }
 
 void add_min_size(CLI::App* command, int* min_size) {
@@ -50,8 +89,9 @@ void add_min_size(CLI::App* command, int* min_size) {
 int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     CLI::App app(
         "Finds, unpacks, packs and puts back Kolvane LZ blocks in ROM images.\n"
-        "Offsets are hexadecimal: 1A2B, 0x1A2B and $1A2B are the same.",
+        "Offsets are hexadecimal: 1A2B, 0x1A2B and $1A2B are the same; lengths are decimal.",
         "kolvanelz");
+    app.add_flag("-q,--quiet", line->quiet, quiet_help);
     app.set_version_flag(
         "--version", std::string("kolvanelz ") + KOLVANELZ_VERSION_STRING + " (library " + kolvanelz_version() + ")");
     app.require_subcommand(1);
@@ -79,6 +119,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     unpack_command->add_flag("--all", unpack.all, "every block: one file each in -d DIR, and DIR/blocks.json");
     unpack_command->add_option("-d,--directory", unpack.folder, "the folder of --all (made when missing)");
     unpack_command->add_flag("-f,--force", unpack.force, "replace existing files");
+    add_trust_offset(unpack_command, &unpack.trust_offset);
     add_min_size(unpack_command, &unpack.min_size);
     add_threads(unpack_command, &unpack.threads);
 
@@ -108,6 +149,19 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         ->capture_default_str();
     insert_command->add_flag("--keep-checksum", insert.keep_checksum, "leave the Mega Drive header's checksum");
     insert_command->add_flag("-f,--force", insert.force, "replace an existing output file");
+    add_trust_offset(insert_command, &insert.trust_offset);
+    insert_command
+        ->add_option("--space", insert.space, "the bytes that belong to the block (default: its packed length)")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{UINT32_MAX}));
+    insert_command->add_flag("--relocate", insert.relocate,
+                             "move a block that does not fit into free space, rewriting its pointers");
+    insert_command->add_option("--free", insert.free,
+                               "free space for --relocate: START-END (hexadecimal, END included)");
+    insert_command->add_flag("--append", insert.append,
+                             "with --relocate: put a block that fits nowhere after the ROM's end");
+    insert_command->add_option("--pointer", insert.pointers,
+                               "where a pointer to the block is (hexadecimal; see kolvanelz refs)");
+    insert_command->add_flag("--json", insert.json, "print what was done as one JSON object");
     add_threads(insert_command, &insert.threads);
 
     InfoOptions& info = line->info;
@@ -115,6 +169,23 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     info_command->add_option("ROM", info.rom, "the ROM image")->required();
     info_command->add_option("OFFSET", info.offset, "the block's offset (hexadecimal)")->required();
     info_command->add_flag("--json", info.json, "print one JSON object");
+    add_trust_offset(info_command, &info.trust_offset);
+
+    FreeOptions& free = line->free;
+    free.min_size = KOLVANELZ_ROM_DEFAULT_FREE_MIN_SIZE;
+    CLI::App* free_command = app.add_subcommand("free", "list runs of 0x00 or 0xFF: candidate free space");
+    free_command->add_option("ROM", free.rom, "the ROM image")->required();
+    free_command->add_option("--min-size", free.min_size, "shortest run listed")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{UINT32_MAX}))
+        ->capture_default_str();
+    free_command->add_flag("--json", free.json, "print one JSON array of the runs");
+
+    RefsOptions& refs = line->refs;
+    CLI::App* refs_command =
+        app.add_subcommand("refs", "list the places that hold OFFSET as a 32-bit big-endian pointer");
+    refs_command->add_option("ROM", refs.rom, "the ROM image")->required();
+    refs_command->add_option("OFFSET", refs.offset, "the offset pointed to (hexadecimal)")->required();
+    refs_command->add_flag("--json", refs.json, "print one JSON array of the places");
 
     TilesOptions& tiles = line->tiles;
     CLI::App* tiles_command = app.add_subcommand(
@@ -134,22 +205,33 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         ->type_name("WxH");
     tiles_command->add_flag("-f,--force", tiles.force, "replace an existing output file");
 
+    // After every command's declaration: -q goes before or after the
+    // command's word, and the footer is the top-level help's alone (a
+    // command takes its parent's footer when it is made).
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        command->add_flag("-q,--quiet", line->quiet, quiet_help);
+    }
+    app.footer("kolvanelz COMMAND --help shows a command's arguments and options.");
+
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "scan" && first != "unpack" && first != "pack" &&
-        first != "insert" && first != "info" && first != "tiles") {
+        first != "insert" && first != "info" && first != "free" && first != "refs" && first != "tiles") {
         note(std::string("unknown command '") + argv[1] + "' (kolvanelz --help lists the commands)");
         return exit_usage_error;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version: on standard output
-        note(std::string(error.what()) + " (kolvanelz --help lists the commands and options)");
+        if (error.get_exit_code() == 0) return finish_printing(app.exit(error));  // --help, --version
+        const std::vector<CLI::App*> parsed = app.get_subcommands();
+        report_failure(std::string(error.what()) + " " + help_hint(parsed.empty() ? "" : parsed.back()->get_name()));
         return exit_usage_error;
     }
+    for (const CLI::App* parsed : app.get_subcommands()) line->command_name = parsed->get_name();
     const std::pair<CLI::App*, Command> commands[] = {{scan_command, Command::scan}, {unpack_command, Command::unpack},
                                                       {pack_command, Command::pack}, {insert_command, Command::insert},
-                                                      {info_command, Command::info}, {tiles_command, Command::tiles}};
+                                                      {info_command, Command::info}, {free_command, Command::free},
+                                                      {refs_command, Command::refs}, {tiles_command, Command::tiles}};
     for (const auto& [command, name] : commands) {
         if (command->parsed()) line->command = name;
     }
@@ -157,6 +239,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
 }
 
 int run_command(const CommandLine& line) {
+    quiet_notes = line.quiet;
     try {
         switch (line.command) {
             case Command::scan:
@@ -169,6 +252,10 @@ int run_command(const CommandLine& line) {
                 return run_insert(line.insert);
             case Command::info:
                 return run_info(line.info);
+            case Command::free:
+                return run_free(line.free);
+            case Command::refs:
+                return run_refs(line.refs);
             case Command::tiles:
                 return run_tiles(line.tiles);
             case Command::none:
@@ -176,13 +263,15 @@ int run_command(const CommandLine& line) {
         }
         return exit_usage_error;
     } catch (const CliError& error) {
-        note(error.what());
+        std::string message = error.what();
+        if (error.status() == exit_usage_error) message += " " + help_hint(line.command_name);
+        report_failure(message);
         return error.status();
     } catch (const std::bad_alloc&) {
-        note("out of memory");
+        report_failure("out of memory");
         return exit_data_error;
     } catch (const std::exception& error) {
-        note(error.what());
+        report_failure(error.what());
         return exit_data_error;
     }
 }
@@ -191,7 +280,7 @@ int run_command_line(int argc, const char* const* argv) {
     CommandLine line;
     const int status = parse_command_line(argc, argv, &line);
     if (status != parsed_to_run) return status;
-    return run_command(line);
+    return finish_printing(run_command(line));
 }
 
 }  // namespace kolvanelz_cli

@@ -1,23 +1,29 @@
 // The command line of kolvanelz: CLI11 parses it into one command's options
 // (commands.hpp), runs the command and turns every failure into
 // "kolvanelz: <message>" on standard error and the exit status (0 success,
-// 1 file or data fault, 2 usage fault).
+// 1 file or data fault, 2 usage fault). A usage fault names the --help that
+// lists what was mistyped; a result that did not all reach standard output
+// is a failure.
 #pragma once
 
 #include "commands.hpp"
 
 namespace kolvanelz_cli {
 
-enum class Command { none, scan, unpack, pack, insert, info, tiles };
+enum class Command { none, scan, unpack, pack, insert, info, free, refs, tiles };
 
 // The parsed command line: the command and its options.
 struct CommandLine {
     Command command = Command::none;
+    std::string command_name;  // the command's word, for the hints of usage faults
+    bool quiet = false;        // -q: no notes, only failures
     ScanOptions scan;
     UnpackOptions unpack;
     PackOptions pack;
     InsertOptions insert;
     InfoOptions info;
+    FreeOptions free;
+    RefsOptions refs;
     TilesOptions tiles;
 };
 

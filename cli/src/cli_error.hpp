@@ -27,7 +27,12 @@ inline CliError usage_error(const std::string& message) {
 }
 
 // "kolvanelz: <message>" on standard error, for notes and warnings that do
-// not end the run.
+// not end the run; -q (--quiet) silences them.
 void note(const std::string& message);
+
+// The same for a failure, which -q never silences: the one that ends the
+// run, and each of many (one input of a batch, one entry of a list) before
+// the run ends on them.
+void report_failure(const std::string& message);
 
 }  // namespace kolvanelz_cli

@@ -17,7 +17,7 @@ namespace kolvanelz_cli {
 int run_info(const InfoOptions& options) {
     const uint64_t offset = offset_argument(options.offset);
     const MappedFile rom(options.rom);
-    const RomBlock block = block_at(options.rom, rom.data(), rom.size(), offset);
+    const RomBlock block = block_at(options.rom, rom.data(), rom.size(), offset, options.offset, options.trust_offset);
     const std::vector<uint8_t> unpacked = unpack(block);
     warn_if_unlikely(block);
     const int32_t exact = kolvanelz_block_is_exact(block.bytes, static_cast<int64_t>(block.available));

@@ -1,13 +1,13 @@
 // kolvanelz insert ROM OFFSET IN (-o OUT | --in-place): packs IN and puts it
-// in the space of the block at OFFSET (its packed length), the rest of the
-// space filled with --fill's byte; nothing else of the ROM changes but the
-// Mega Drive checksum, which is brought up to date unless --keep-checksum.
-// The exact packer's block is used when it fits, else --optimal's when asked
-// for and it fits, else the run is refused with what is needed and what the
-// space holds, and nothing is written.
-// kolvanelz insert ROM --all -d DIR ...: the same for every block that
-// DIR/blocks.json lists, all or nothing.
-#include <fstream>
+// back where the block at OFFSET is; kolvanelz insert ROM --all -d DIR ...:
+// the same for every block of DIR/blocks.json, all or nothing. The library
+// (kolvanelz_rom_put_blocks) checks the offsets, spaces, pointers and free
+// ranges, packs, places and moves; this file turns the options and the
+// manifest into its edits and reports what it did: refusals and notes on
+// standard error (after the ROM is written, so that nothing claims a change
+// that a failed write undid), --json's object or "N of M blocks changed"
+// on standard output. With --all --in-place the manifest is rewritten to
+// describe the ROM written; with -o it still describes the base ROM.
 #include <iostream>
 #include <optional>
 
@@ -15,83 +15,54 @@
 #include "cli_error.hpp"
 #include "commands.hpp"
 #include "file_io.hpp"
-#include "mega_drive.hpp"
+#include "kolvanelz_rom.h"
+#include "manifest.hpp"
 #include "offset_syntax.hpp"
 #include "packing.hpp"
-#include "parallel.hpp"
 #include "rom_block.hpp"
 
 namespace kolvanelz_cli {
 
 namespace {
 
-struct Placement {
-    uint64_t offset = 0;
-    std::string input;  // the file packed into the space
-    int32_t space = 0;  // the old block's packed length
-    PackedBlock block;
-    bool fits = false;
-    bool used_optimal = false;
-    int32_t optimal_length = 0;  // when the exact block did not fit
-    std::string failure;         // a data fault other than not fitting
+// What the library's edits point into: the files read and the pointers.
+struct EditInputs {
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<std::vector<uint64_t>> pointers;
+    std::vector<std::string> names;
+    std::vector<std::string> files;  // as opened
+    std::vector<std::string> typed_offsets;
+    std::vector<kolvanelz_rom_edit> edits;
+
+    void add(uint64_t offset, uint64_t space, const std::string& file, std::vector<uint64_t> at, uint32_t flags,
+             const std::string& typed, const std::string& name) {
+        data.push_back(read_packer_input(file));
+        pointers.push_back(std::move(at));
+        names.push_back(name);
+        files.push_back(file);
+        typed_offsets.push_back(typed);
+        edits.push_back(kolvanelz_rom_edit{offset, space, nullptr, 0, nullptr, 0, flags, nullptr, nullptr});
+    }
+    // The pointers into the vectors, once they no longer grow.
+    void link() {
+        for (size_t i = 0; i < edits.size(); ++i) {
+            edits[i].data = data[i].data();
+            edits[i].data_size = data[i].size();
+            edits[i].pointers = pointers[i].data();
+            edits[i].pointer_count = pointers[i].size();
+            edits[i].typed_offset = typed_offsets[i].empty() ? nullptr : typed_offsets[i].c_str();
+            edits[i].name = names[i].c_str();
+        }
+    }
 };
 
-// Packs the input for the block at the offset of `rom` and says whether it
-// fits. Throws data errors for a bad block or input.
-void place(const std::string& rom_name, const std::vector<uint8_t>& rom, kolvanelz_compressor* compressor, bool optimal,
-           Placement* placement) {
-    const RomBlock old = block_at(rom_name, rom.data(), rom.size(), placement->offset);
-    placement->space = old.stats.packed_length;
-    const std::vector<uint8_t> input = read_input(placement->input);
-    placement->block = pack(compressor, input, false, placement->input);
-    if (placement->block.block_length <= placement->space) {
-        placement->fits = true;
-        return;
-    }
-    PackedBlock smallest = pack(compressor, input, true, placement->input);
-    placement->optimal_length = smallest.block_length;
-    if (optimal && smallest.block_length <= placement->space) {
-        placement->block = std::move(smallest);
-        placement->fits = true;
-        placement->used_optimal = true;
-    }
-}
-
-std::string misfit_text(const std::string& rom_name, const Placement& p, bool optimal) {
-    std::string text = where(rom_name, p.offset) + ": " + p.input + " packs to " +
-                       std::to_string(optimal ? p.optimal_length : p.block.block_length) +
-                       " bytes; the block's space holds " + std::to_string(p.space);
-    if (!optimal && p.optimal_length <= p.space)
-        text += " (--optimal's block of " + std::to_string(p.optimal_length) + " would fit)";
-    return text;
-}
-
-// Writes the placed block into its space and fills the rest. True when the
-// space's bytes changed.
-bool put(std::vector<uint8_t>* rom, const Placement& p, uint8_t fill) {
-    const std::vector<uint8_t> before(rom->begin() + static_cast<std::ptrdiff_t>(p.offset),
-                                      rom->begin() + static_cast<std::ptrdiff_t>(p.offset) + p.space);
-    uint8_t* space = rom->data() + p.offset;
-    for (int32_t i = 0; i < p.space; ++i) {
-        space[i] = i < p.block.block_length ? p.block.bytes[static_cast<size_t>(i)] : fill;
-    }
-    return !std::equal(before.begin(), before.end(), space);
-}
-
-void update_checksum(std::vector<uint8_t>* rom, const std::string& output, bool keep) {
-    if (!looks_like_mega_drive(*rom)) return;
-    const uint16_t old_sum = stored_checksum(*rom);
-    const uint16_t new_sum = mega_drive_checksum(*rom);
-    if (keep) {
-        if (old_sum != new_sum)
-            note(output + ": Mega Drive checksum at 0x18E kept (0x" + hex_digits(old_sum, 4) + "; the data sums to 0x" +
-                 hex_digits(new_sum, 4) + ")");
-        return;
-    }
-    store_checksum(rom, new_sum);
-    note(output + ": Mega Drive checksum at 0x18E updated: 0x" + hex_digits(old_sum, 4) + " -> 0x" +
-         hex_digits(new_sum, 4));
-}
+struct PutResult {
+    kolvanelz_rom_put_result result{};
+    PutResult() = default;
+    PutResult(const PutResult&) = delete;
+    PutResult& operator=(const PutResult&) = delete;
+    ~PutResult() { kolvanelz_rom_put_result_free(&result); }
+};
 
 uint8_t fill_byte(const InsertOptions& options) {
     const std::optional<uint8_t> fill = parse_hex_byte(options.fill);
@@ -105,115 +76,235 @@ std::string output_of(const InsertOptions& options) {
     return options.in_place ? options.rom : options.output;
 }
 
-void write_rom(const InsertOptions& options, const std::string& output, const std::vector<uint8_t>& rom) {
-    write_output(output, rom, {options.force || options.in_place, options.in_place});
+// "START-END", both hexadecimal, END the range's last byte.
+kolvanelz_rom_range free_range_argument(const std::string& text) {
+    const size_t dash = text.find('-');
+    const std::optional<uint64_t> start = dash == std::string::npos ? std::nullopt : parse_offset(text.substr(0, dash));
+    const std::optional<uint64_t> end = dash == std::string::npos ? std::nullopt : parse_offset(text.substr(dash + 1));
+    if (!start || !end) {
+        throw usage_error("insert: bad --free range '" + text +
+                          "': START-END in hexadecimal, END the range's last byte (10000-17FFF)");
+    }
+    if (*end < *start) throw usage_error("insert: --free range '" + text + "' ends before it starts");
+    return kolvanelz_rom_range{*start, *end, 0, 0};
 }
 
-std::vector<uint8_t> load_rom(const std::string& name) {
-    const MappedFile file(name);
-    return std::vector<uint8_t>(file.data(), file.data() + file.size());
+std::vector<uint64_t> pointer_arguments(const InsertOptions& options) {
+    std::vector<uint64_t> pointers;
+    for (const std::string& text : options.pointers) pointers.push_back(offset_argument(text));
+    return pointers;
+}
+
+void check_relocation_options(const InsertOptions& options) {
+    if (!options.relocate) {
+        if (options.append) throw usage_error("insert: --append goes with --relocate");
+        if (!options.free.empty()) throw usage_error("insert: --free goes with --relocate");
+    }
+}
+
+// The ROM's bytes and, for --in-place, the locked edit that writes them back.
+struct LoadedRom {
+    std::optional<InPlaceEdit> edit;
+    std::vector<uint8_t> bytes;
+};
+
+void load_rom(const InsertOptions& options, LoadedRom* rom) {
+    if (options.in_place) {
+        rom->edit.emplace(options.rom);
+        rom->bytes = rom->edit->bytes();
+    } else {
+        rom->bytes = read_rom_to_edit(options.rom);
+    }
+}
+
+Json result_json(const kolvanelz_rom_put_result& r, const EditInputs& inputs) {
+    Json blocks = Json::array();
+    for (uint64_t i = 0; i < r.block_count; ++i) {
+        const kolvanelz_rom_placed& b = r.blocks[i];
+        blocks.push_back(Json{{"offset", b.offset},
+                              {"old_offset", b.old_offset},
+                              {"file", inputs.names[i]},
+                              {"space", b.space},
+                              {"packed", b.packed_length},
+                              {"method", method_name(b.method)},
+                              {"optimal", b.optimal != 0},
+                              {"moved", b.moved != 0},
+                              {"changed", b.changed != 0}});
+    }
+    Json pointers = Json::array();
+    for (uint64_t i = 0; i < r.pointer_count; ++i) {
+        pointers.push_back(
+            Json{{"at", r.pointers[i].at}, {"old", r.pointers[i].old_value}, {"new", r.pointers[i].new_value}});
+    }
+    Json free = Json::array();
+    for (uint64_t i = 0; i < r.free_left_count; ++i) {
+        const kolvanelz_rom_range& f = r.free_left[i];
+        free.push_back(Json{{"start", f.start}, {"end", f.end}, {"length", f.length}, {"byte", f.byte}});
+    }
+    Json out{{"blocks", blocks}, {"pointers", pointers}, {"free_left", free}, {"rom_size", r.rom.size}};
+    if (r.mega_drive != 0) {
+        out["checksum"] = r.header_after.stored_checksum;
+        out["checksum_updated"] = r.checksum_updated != 0;
+        out["rom_end"] = r.header_after.rom_end;
+        out["past_4_mib"] = r.past_mapped_size != 0;
+    }
+    return out;
+}
+
+// The notes of a written ROM: blocks stored or packed at their smallest,
+// moves, pointers, the header.
+void report(const std::string& rom_name, uint64_t rom_size, const std::string& output,
+            const kolvanelz_rom_put_result& r, const EditInputs& inputs, const InsertOptions& options) {
+    for (uint64_t i = 0; i < r.block_count; ++i) {
+        const kolvanelz_rom_placed& b = r.blocks[i];
+        const std::string at = where(rom_name, b.old_offset) + ": " + inputs.names[i];
+        if (b.optimal != 0 && b.moved == 0) {
+            note(at + ": the exact packer's block does not fit the " + std::to_string(b.space) +
+                 " bytes; --optimal's block of " + std::to_string(b.packed_length) + " bytes is used");
+        }
+        if (b.method != KOLVANELZ_METHOD_SHORT && b.method != KOLVANELZ_METHOD_LONG) {
+            note(at + ": comes out as a stored block (method '3'), which scan does not list; " +
+                 (options.all ? "its entry in blocks.json keeps it" : "give --trust-offset to reach it again"));
+        }
+        if (b.moved != 0) {
+            note(at + ": moved to " + offset_text(b.offset) + " (" + std::to_string(b.packed_length) + " bytes)");
+        }
+    }
+    for (uint64_t i = 0; i < r.pointer_count; ++i) {
+        note(output + ": pointer at " + offset_text(r.pointers[i].at) +
+             " rewritten: " + offset_text(r.pointers[i].old_value) + " -> " + offset_text(r.pointers[i].new_value));
+    }
+    if (r.rom.size > rom_size) {
+        std::string grew =
+            output + ": grew from " + std::to_string(rom_size) + " to " + std::to_string(r.rom.size) + " bytes";
+        if (r.rom_end_updated != 0) {
+            grew += "; Mega Drive ROM end at 0x1A4 updated: " + offset_text(r.header_before.rom_end) + " -> " +
+                    offset_text(r.header_after.rom_end);
+            grew += r.past_mapped_size != 0 ? " (past 4 MiB: the console reaches it only through a bank mapper)"
+                                            : " (within 4 MiB)";
+        }
+        note(grew);
+    }
+    if (r.mega_drive != 0) {
+        const std::string before = "0x" + hex_digits(r.header_before.stored_checksum, 4);
+        const std::string after = "0x" + hex_digits(r.header_after.stored_checksum, 4);
+        if (r.checksum_updated != 0 && before == after) {
+            note(output + ": Mega Drive checksum at 0x18E: " + after + " (unchanged)");
+        } else if (r.checksum_updated != 0) {
+            note(output + ": Mega Drive checksum at 0x18E updated: " + before + " -> " + after);
+        } else if (r.header_after.stored_checksum != r.header_after.computed_checksum) {
+            note(output + ": Mega Drive checksum at 0x18E kept (" + before + "; the data sums to 0x" +
+                 hex_digits(r.header_after.computed_checksum, 4) + ")");
+        }
+    }
+}
+
+int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector<kolvanelz_rom_range>& free,
+             const Manifest* manifest) {
+    const uint8_t fill = fill_byte(options);
+    const std::string output = output_of(options);
+    if (!options.in_place) {
+        refuse_existing(output, options.force);
+        std::vector<std::string> input_names{options.rom};
+        for (const std::string& name : inputs->files) input_names.push_back(name);
+        refuse_same_file(output, input_names);
+    }
+    LoadedRom loaded;
+    load_rom(options, &loaded);
+    const std::vector<uint8_t>& rom = loaded.bytes;
+    inputs->link();
+    kolvanelz_rom_put_options put{};
+    put.flags = (options.optimal ? KOLVANELZ_ROM_PUT_OPTIMAL : 0) |
+                (options.relocate ? KOLVANELZ_ROM_PUT_RELOCATE : 0) | (options.append ? KOLVANELZ_ROM_PUT_APPEND : 0) |
+                (options.keep_checksum ? KOLVANELZ_ROM_PUT_KEEP_CHECKSUM : 0);
+    put.fill = fill;
+    put.free_ranges = free.data();
+    put.free_count = free.size();
+    put.threads = options.threads;
+    PutResult done;
+    kolvanelz_rom_error error{};
+    const int32_t status = kolvanelz_rom_put_blocks(rom.data(), rom.size(), inputs->edits.data(), inputs->edits.size(),
+                                                    &put, &done.result, &error);
+    if (status == KOLVANELZ_ROM_E_NO_MEMORY) throw std::bad_alloc();
+    if (status != KOLVANELZ_ROM_OK) {
+        size_t refused = 0;
+        for (uint64_t i = 0; i < done.result.block_count; ++i) refused += done.result.blocks[i].status != 0 ? 1 : 0;
+        if (options.all && refused > 1) {
+            for (uint64_t i = 0; i < done.result.block_count; ++i) {
+                if (done.result.blocks[i].status != 0) report_failure(options.rom + ": " + done.result.blocks[i].text);
+            }
+            throw data_error(options.rom + ": " + std::to_string(refused) + " of " +
+                             std::to_string(inputs->edits.size()) + " blocks cannot be put back; nothing written");
+        }
+        throw data_error(options.rom + ": " + error.text + (options.all ? "; nothing written" : ""));
+    }
+    const kolvanelz_rom_put_result& r = done.result;
+    const std::vector<uint8_t> edited(r.rom.data, r.rom.data + r.rom.size);
+    if (loaded.edit) {
+        loaded.edit->commit(edited);
+    } else {
+        write_output(output, edited, {options.force, false});
+    }
+    report(options.rom, rom.size(), output, r, *inputs, options);
+    if (manifest != nullptr && options.in_place) {
+        std::vector<uint64_t> sizes;
+        for (const std::vector<uint8_t>& data : inputs->data) sizes.push_back(data.size());
+        const std::string text = updated_manifest_text(*manifest, r, sizes);
+        try {
+            write_output(manifest->name, std::vector<uint8_t>(text.begin(), text.end()), {true, true});
+        } catch (const CliError& failure) {
+            throw data_error(std::string(failure.what()) + " (" + options.rom +
+                             " was written; its blocks are where --json and the notes above say)");
+        }
+        note(manifest->name + ": updated to describe " + options.rom);
+    }
+    if (options.json) {
+        std::cout << result_json(r, *inputs).dump(2) << "\n";
+    } else if (options.all) {
+        size_t changed = 0;
+        for (uint64_t i = 0; i < r.block_count; ++i) changed += r.blocks[i].changed != 0 ? 1 : 0;
+        std::cout << changed << " of " << r.block_count << " blocks changed\n";
+    }
+    return exit_ok;
 }
 
 int insert_one(const InsertOptions& options) {
     const uint64_t offset = offset_argument(options.offset);
-    const uint8_t fill = fill_byte(options);
-    const std::string output = output_of(options);
-    if (!options.in_place) refuse_existing(output, options.force);
-    std::vector<uint8_t> rom = load_rom(options.rom);
-    const Compressor compressor = make_compressor();
-    Placement placement;
-    placement.offset = offset;
-    placement.input = options.input;
-    place(options.rom, rom, compressor.get(), options.optimal, &placement);
-    if (!placement.fits) throw data_error(misfit_text(options.rom, placement, options.optimal));
-    if (placement.used_optimal) {
-        note(where(options.rom, offset) + ": the exact packer's block does not fit the " +
-             std::to_string(placement.space) + " bytes; --optimal's block of " +
-             std::to_string(placement.block.block_length) + " bytes is used");
-    }
-    put(&rom, placement, fill);
-    update_checksum(&rom, output, options.keep_checksum);
-    write_rom(options, output, rom);
-    return exit_ok;
-}
-
-std::vector<Placement> read_block_list(const std::string& folder) {
-    const std::string list_name = in_folder(folder, "blocks.json");
-    const std::vector<uint8_t> bytes = read_input(list_name);
-    Json list;
-    try {
-        list = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::exception& error) {
-        throw data_error(list_name + ": not a block list: " + error.what());
-    }
-    if (!list.is_array()) throw data_error(list_name + ": not a block list: not a JSON array");
-    std::vector<Placement> placements;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const Json& entry = list[i];
-        if (!entry.is_object() || !entry.contains("offset") || !entry["offset"].is_number_unsigned() ||
-            !entry.contains("file") || !entry["file"].is_string()) {
-            throw data_error(list_name + ": entry " + std::to_string(i) +
-                             " needs an \"offset\" number and a \"file\" name");
-        }
-        Placement p;
-        p.offset = entry["offset"].get<uint64_t>();
-        p.input = in_folder(folder, entry["file"].get<std::string>());
-        placements.push_back(std::move(p));
-    }
-    return placements;
+    std::vector<kolvanelz_rom_range> free;
+    for (const std::string& text : options.free) free.push_back(free_range_argument(text));
+    EditInputs inputs;
+    inputs.add(offset, options.space, options.input, pointer_arguments(options),
+               options.trust_offset ? KOLVANELZ_ROM_TRUST_OFFSET : 0, options.offset, options.input);
+    return put_back(options, &inputs, free, nullptr);
 }
 
 int insert_all(const InsertOptions& options) {
-    const uint8_t fill = fill_byte(options);
-    const std::string output = output_of(options);
-    if (!options.in_place) refuse_existing(output, options.force);
-    std::vector<Placement> placements = read_block_list(options.folder);
-    std::vector<uint8_t> rom = load_rom(options.rom);
-    const unsigned workers =
-        std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(placements.size())));
-    std::vector<Compressor> compressors;
-    for (unsigned w = 0; w < workers; ++w) compressors.push_back(make_compressor());
-    run_parallel(placements.size(), workers, [&](size_t index, size_t worker) {
-        try {
-            place(options.rom, rom, compressors[worker].get(), options.optimal, &placements[index]);
-        } catch (const CliError& error) {
-            placements[index].failure = error.what();
-        } catch (const std::exception& error) {
-            placements[index].failure = placements[index].input + ": " + error.what();
-        }
-    });
-    size_t refused = 0;
-    for (const Placement& p : placements) {
-        if (!p.failure.empty()) {
-            note(p.failure);
-        } else if (!p.fits) {
-            note(misfit_text(options.rom, p, options.optimal));
-        } else {
-            continue;
-        }
-        ++refused;
+    std::vector<kolvanelz_rom_range> free;
+    for (const std::string& text : options.free) free.push_back(free_range_argument(text));
+    const Manifest manifest = read_manifest(options.folder);
+    free.insert(free.end(), manifest.free.begin(), manifest.free.end());
+    EditInputs inputs;
+    // A block the manifest lists counts as checked: it was found by the scan
+    // or placed by an earlier insert (stored ones too).
+    for (const ManifestEntry& entry : manifest.entries) {
+        inputs.add(entry.offset, entry.space, entry.path, entry.pointers, KOLVANELZ_ROM_TRUST_OFFSET, "", entry.file);
     }
-    if (refused > 0) {
-        throw data_error(options.rom + ": " + std::to_string(refused) + " of " + std::to_string(placements.size()) +
-                         " blocks cannot be put back; nothing written");
-    }
-    size_t changed = 0;
-    for (const Placement& p : placements) {
-        if (p.used_optimal) note(where(options.rom, p.offset) + ": " + p.input + ": --optimal's block is used");
-        if (put(&rom, p, fill)) ++changed;
-    }
-    update_checksum(&rom, output, options.keep_checksum);
-    write_rom(options, output, rom);
-    std::cout << changed << " of " << placements.size() << " blocks changed\n";
-    return exit_ok;
+    return put_back(options, &inputs, free, &manifest);
 }
 
 }  // namespace
 
 int run_insert(const InsertOptions& options) {
+    check_relocation_options(options);
+    // The usage faults first, before any file is read.
+    fill_byte(options);
+    output_of(options);
     if (options.all) {
         if (!options.offset.empty() || !options.input.empty()) throw usage_error("insert: --all takes no OFFSET or IN");
         if (options.folder.empty()) throw usage_error("insert: --all needs -d DIR");
+        if (!options.pointers.empty()) throw usage_error("insert: --all takes its pointers from DIR/blocks.json");
+        if (options.space != 0) throw usage_error("insert: --all takes each block's space from DIR/blocks.json");
+        if (options.trust_offset) throw usage_error("insert: --all trusts the offsets DIR/blocks.json lists already");
         return insert_all(options);
     }
     if (options.offset.empty() || options.input.empty())

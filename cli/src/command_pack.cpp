@@ -14,6 +14,7 @@
 #include "output_names.hpp"
 #include "packing.hpp"
 #include "parallel.hpp"
+#include "standard_output.hpp"
 
 namespace kolvanelz_cli {
 
@@ -27,9 +28,11 @@ int pack_one(const PackOptions& options) {
     const std::string& input = options.inputs.front();
     std::string output = options.output;
     if (output.empty()) output = input == "-" ? "-" : packed_name(input);
+    if (output == "-") refuse_binary_to_terminal("the packed block", options.force);
     refuse_existing(output, options.force);
+    refuse_same_file(output, options.inputs);
     const Compressor compressor = make_compressor();
-    const PackedBlock block = pack(compressor.get(), read_input(input), options.optimal, shown_name(input));
+    const PackedBlock block = pack(compressor.get(), read_packer_input(input), options.optimal, shown_name(input));
     write_output(output, block.bytes, {options.force, false});
     return exit_ok;
 }
@@ -57,7 +60,8 @@ int pack_many(const PackOptions& options) {
         if (!failures[index].empty()) return;
         try {
             refuse_existing(outputs[index], options.force);
-            const PackedBlock block = pack(compressors[worker].get(), read_input(options.inputs[index]),
+            refuse_same_file(outputs[index], options.inputs);
+            const PackedBlock block = pack(compressors[worker].get(), read_packer_input(options.inputs[index]),
                                            options.optimal, options.inputs[index]);
             write_output(outputs[index], block.bytes, {options.force, false});
         } catch (const CliError& error) {
@@ -69,11 +73,11 @@ int pack_many(const PackOptions& options) {
     size_t failed = 0;
     for (const std::string& failure : failures) {
         if (failure.empty()) continue;
-        note(failure);
+        report_failure(failure);
         ++failed;
     }
     if (failed == 0) return exit_ok;
-    note(std::to_string(failed) + " of " + std::to_string(options.inputs.size()) + " inputs failed");
+    report_failure(std::to_string(failed) + " of " + std::to_string(options.inputs.size()) + " inputs failed");
     return exit_data_error;
 }
 

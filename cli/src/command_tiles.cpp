@@ -22,6 +22,7 @@
 #include "kolvanelz_rom.h"
 #include "offset_syntax.hpp"
 #include "png_io.hpp"
+#include "standard_output.hpp"
 
 namespace kolvanelz_cli {
 
@@ -121,7 +122,7 @@ Palette palette_argument(const std::string& text) {
     const std::string file = text.substr(0, at);
     uint64_t offset = 0;
     if (at != std::string::npos) {
-        const std::optional<uint64_t> parsed = parse_hex_offset(std::string_view(text).substr(at + 1));
+        const std::optional<uint64_t> parsed = parse_offset(std::string_view(text).substr(at + 1));
         if (!parsed) {
             throw usage_error("bad --palette '" + text +
                               "': FILE@OFFSET with a hexadecimal offset (game.bin@1F000, game.bin@0x1F000)");
@@ -238,6 +239,7 @@ int run_tiles(const TilesOptions& options) {
     if (options.output.empty()) {
         throw usage_error(options.import ? "tiles --import: -o OUT.bin is missing" : "tiles: -o OUT.png is missing");
     }
+    if (options.output == "-") refuse_binary_to_terminal(options.import ? "the tile bytes" : "the PNG", options.force);
     if (options.import) return import_tiles(options);
     return render_tiles(options, options.sprite.empty() ? Sprite{} : sprite_argument(options.sprite));
 }

@@ -20,6 +20,7 @@ struct ScanOptions {
 struct UnpackOptions {
     std::string rom;
     std::string offset;  // as typed; empty with --all
+    bool trust_offset = false;
     std::string output;  // -o; empty: the name rule
     bool all = false;
     std::string folder;  // -d, with --all
@@ -41,6 +42,13 @@ struct InsertOptions {
     std::string rom;
     std::string offset;
     std::string input;
+    bool trust_offset = false;
+    uint64_t space = 0;                 // --space; 0: the block's packed length
+    bool relocate = false;              // --relocate
+    std::vector<std::string> free;      // --free START-END, as typed
+    bool append = false;                // --append
+    std::vector<std::string> pointers;  // --pointer AT, as typed
+    bool json = false;
     std::string output;  // -o
     bool in_place = false;
     bool all = false;
@@ -53,6 +61,19 @@ struct InsertOptions {
 };
 
 struct InfoOptions {
+    std::string rom;
+    std::string offset;
+    bool trust_offset = false;
+    bool json = false;
+};
+
+struct FreeOptions {
+    std::string rom;
+    uint64_t min_size = 0;
+    bool json = false;
+};
+
+struct RefsOptions {
     std::string rom;
     std::string offset;
     bool json = false;
@@ -73,6 +94,8 @@ int run_unpack(const UnpackOptions& options);
 int run_pack(const PackOptions& options);
 int run_insert(const InsertOptions& options);
 int run_info(const InfoOptions& options);
+int run_free(const FreeOptions& options);
+int run_refs(const RefsOptions& options);
 int run_tiles(const TilesOptions& options);
 
 // The offset argument, or a usage error that names the text.

@@ -2,26 +2,50 @@
 // line arrives as UTF-8, see main.cpp); "-" is standard input or output
 // where a command allows it.
 //
-// Inputs are memory-mapped read-only and shared (no lock of any kind), so
-// many runs can read one ROM at once and a file of any size is read without
-// copying. Outputs are written to a temporary file in the target's folder
-// and renamed over the target only once complete: a failure leaves no file
-// and an existing file keeps its content.
+// Inputs are read into memory with plain reads (no mapping: a file that
+// another program shortens while it is read gives a message, not a bus
+// error), after their size has been checked against what the command can
+// take. Readers take no lock, so many runs can read one ROM at once.
+//
+// Outputs are written to a temporary file in the target's folder, flushed to
+// disk, and renamed over the target only once complete; the folder is
+// flushed after the rename. A failure leaves no file and an existing file
+// keeps its content. Without force the rename itself refuses a file that
+// appeared meanwhile. Temporary names are short (".kvz-" and six letters in
+// the target's folder), so any name the system allows can be written; a
+// signal that ends the run removes them, and one that a killed run left
+// behind is removed by a later run writing into that folder.
+//
+// An in-place edit (InPlaceEdit) locks the ROM for its whole
+// read-modify-write, so that a second writer is refused instead of one edit
+// being lost, and checks before the rename that the ROM is still the file it
+// read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kolvanelz_cli {
 
-class MappedFile {
+// The largest file read into memory, and the largest ROM that insert edits:
+// far above any cartridge (a Mega Drive ROM is a few MiB), low enough that
+// holding one in memory is safe.
+inline constexpr uint64_t max_rom_size = uint64_t{1} << 30;
+
+// A whole input file for reading: up to max_rom_size read into memory, a
+// larger one (a disc image) mapped. Should another program shorten a mapped
+// file while it is read, the run ends with "NAME: the file changed while it
+// was read" and status 1 (on POSIX systems) instead of a bus error.
+class InputFile {
   public:
-    // Throws a data error that names the file when it cannot be read.
-    explicit MappedFile(const std::string& name);
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
+    // Throws a data error that names the file when it cannot be read, is not
+    // a regular file, or changes size while read.
+    explicit InputFile(const std::string& name);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
 
     const uint8_t* data() const { return data_; }
     uint64_t size() const { return size_; }
@@ -29,14 +53,25 @@ class MappedFile {
 
   private:
     std::string name_;
+    std::vector<uint8_t> bytes_;  // when read
     const uint8_t* data_ = nullptr;
     uint64_t size_ = 0;
-    void* mapping_ = nullptr;  // the platform's handle of the view
+    void* mapping_ = nullptr;  // when mapped: the platform's handle of the view
 };
 
+// The former name of InputFile, from when every input was mapped.
+using MappedFile = InputFile;
+
+// A ROM to edit, whole, into memory; refused by its size (before reading)
+// above max_rom_size.
+std::vector<uint8_t> read_rom_to_edit(const std::string& name);
+
 // A whole file ("-": standard input) into memory; a data error naming it
-// when it cannot be read.
-std::vector<uint8_t> read_input(const std::string& name);
+// when it cannot be read or holds more than `limit` bytes (then the message
+// ends with `too_large`, e.g. "a block holds at most 65535"). Standard input
+// is read only up to limit + 1 bytes.
+std::vector<uint8_t> read_input(const std::string& name, uint64_t limit = max_rom_size,
+                                const std::string& too_large = "");
 
 struct WriteOptions {
     bool force = false;         // replace an existing file
@@ -45,12 +80,42 @@ struct WriteOptions {
 
 // Writes `bytes` to the file (or standard output for "-") as described
 // above. Without force an existing target is refused with a data error that
-// says -f replaces it.
+// says -f replaces it, also when it appears while the file is written.
 void write_output(const std::string& name, const std::vector<uint8_t>& bytes, const WriteOptions& options);
 
 // The refusal of write_output() for an existing target, made early: before
 // any work for it is done.
 void refuse_existing(const std::string& name, bool force);
+
+// Refuses (a data error, whatever -f says) an output that is one of the
+// inputs: the same file through any name or link. Inputs named "-" and an
+// output that does not exist yet pass.
+void refuse_same_file(const std::string& output, const std::vector<std::string>& inputs);
+
+// The read-modify-write of a ROM in place. The constructor follows a
+// symbolic link to the file it names, refuses with a data error a file that
+// the user may not write, that has other names (hard links, which a rename
+// would part from the edited ROM), that is larger than max_rom_size, or that
+// another writer holds, then takes an exclusive advisory lock on it, reads
+// it, and makes the temporary file beside it. commit() writes the new bytes
+// there with the ROM's mode and (where permitted) owner, flushes it, checks
+// that the ROM is still the file that was read, and renames it over the
+// ROM. Dropping the object without commit() leaves the ROM as it was.
+class InPlaceEdit {
+  public:
+    explicit InPlaceEdit(const std::string& name);
+    InPlaceEdit(const InPlaceEdit&) = delete;
+    InPlaceEdit& operator=(const InPlaceEdit&) = delete;
+    ~InPlaceEdit();
+
+    const std::vector<uint8_t>& bytes() const;
+    void commit(const std::vector<uint8_t>& bytes);
+
+    struct State;  // the platform's handles
+
+  private:
+    std::unique_ptr<State> state_;
+};
 
 bool file_exists(const std::string& name);
 // Makes the folder and its parents when missing; a data error when it
@@ -61,5 +126,10 @@ std::string in_folder(const std::string& folder, const std::string& file);
 
 // Standard output in binary mode (Windows translates line ends otherwise).
 void use_binary_standard_streams();
+
+// From then on SIGINT, SIGTERM and SIGHUP (on Windows the console's Ctrl+C
+// and close events) remove the run's temporary files before the program
+// ends as the signal ends it (status 130, 143 and 129 in a shell).
+void remove_temporaries_on_signals();
 
 }  // namespace kolvanelz_cli

@@ -1,5 +1,6 @@
 // The parts of file_io.hpp common to every system: standard streams,
 // existence checks, folders.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -10,16 +11,34 @@
 
 namespace kolvanelz_cli {
 
-std::vector<uint8_t> read_input(const std::string& name) {
+std::vector<uint8_t> read_input(const std::string& name, uint64_t limit, const std::string& too_large) {
+    const std::string limit_text =
+        !too_large.empty() ? too_large : "kolvanelz reads files of at most " + std::to_string(limit) + " bytes";
+    if (name != "-") return platform::read_whole_file(name, limit, limit_text);
+    // One byte past the limit tells a stream that is too long, however long
+    // it goes on.
     std::vector<uint8_t> bytes;
-    if (name == "-") {
-        uint8_t chunk[65536];
-        size_t count;
-        while ((count = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
-        if (std::ferror(stdin)) throw data_error("standard input: cannot be read");
-        return bytes;
+    uint8_t chunk[65536];
+    size_t count;
+    while (bytes.size() <= limit &&
+           (count = std::fread(
+                chunk, 1, static_cast<size_t>(std::min<uint64_t>(sizeof chunk, limit + 1 - bytes.size())), stdin)) >
+               0) {
+        bytes.insert(bytes.end(), chunk, chunk + count);
     }
-    return platform::read_whole_file(name);
+    if (std::ferror(stdin)) throw data_error("standard input: cannot be read");
+    if (bytes.size() > limit)
+        throw data_error("standard input: more than " + std::to_string(limit) + " bytes; " + limit_text);
+    return bytes;
+}
+
+std::string edit_limit_text() {
+    return "kolvanelz edits ROMs of at most " + std::to_string(max_rom_size >> 30) + " GiB (" +
+           std::to_string(max_rom_size) + " bytes)";
+}
+
+std::vector<uint8_t> read_rom_to_edit(const std::string& name) {
+    return platform::read_whole_file(name, max_rom_size, edit_limit_text());
 }
 
 void refuse_existing(const std::string& name, bool force) {
@@ -37,7 +56,17 @@ void write_output(const std::string& name, const std::vector<uint8_t>& bytes, co
         return;
     }
     refuse_existing(name, options.force);
-    platform::write_atomically(name, bytes, options.keep_mode_of);
+    platform::write_atomically(name, bytes, options.keep_mode_of, options.force);
+}
+
+void refuse_same_file(const std::string& output, const std::vector<std::string>& inputs) {
+    platform::FileIdentity written;
+    if (output == "-" || !platform::identity_of(output, &written)) return;
+    for (const std::string& input : inputs) {
+        platform::FileIdentity read;
+        if (input == "-" || !platform::identity_of(input, &read) || !(read == written)) continue;
+        throw data_error(output + ": is the same file as the input " + input + "; name another output");
+    }
 }
 
 bool file_exists(const std::string& name) {

@@ -7,18 +7,34 @@
 #include <string>
 #include <vector>
 
+namespace kolvanelz_cli {
+// "kolvanelz edits ROMs of at most ...": how a ROM too large is refused.
+std::string edit_limit_text();
+}  // namespace kolvanelz_cli
+
 namespace kolvanelz_cli::platform {
 
 // The file system's name for a UTF-8 name.
 std::filesystem::path path_of(const std::string& name);
 
-// A whole file's bytes; a data error naming it when it cannot be read. For
-// the small inputs of pack and insert: plain reads cost less than a mapping
-// (whose unmapping stops every thread of a batch).
-std::vector<uint8_t> read_whole_file(const std::string& name);
+// A whole regular file's bytes, its size checked against `limit` before it
+// is read; a data error naming it when it cannot be read, is too large (the
+// message then ends with `too_large`) or changes size while read.
+std::vector<uint8_t> read_whole_file(const std::string& name, uint64_t limit, const std::string& too_large);
 
-// Writes to a temporary file beside `name`, then renames it over `name`. A
-// data error naming the file on any failure, with the temporary file gone.
-void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode);
+// Writes to a temporary file beside `name`, flushes it, then renames it over
+// `name` (without `replace`, only when no file of that name has appeared)
+// and flushes the folder. A data error naming the file on any failure, with
+// the temporary file gone.
+void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode, bool replace);
+
+// What tells two names of one file apart from two files.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// False when no file of that name exists (or it cannot be looked at).
+bool identity_of(const std::string& name, FileIdentity* identity);
 
 }  // namespace kolvanelz_cli::platform

@@ -26,6 +26,7 @@ std::string utf8_of(const wchar_t* wide) {
 
 int main() {
     kolvanelz_cli::use_binary_standard_streams();
+    kolvanelz_cli::remove_temporaries_on_signals();
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
@@ -41,6 +42,7 @@ int main() {
 
 int main(int argc, char** argv) {
     kolvanelz_cli::use_binary_standard_streams();
+    kolvanelz_cli::remove_temporaries_on_signals();
     return kolvanelz_cli::run_command_line(argc, argv);
 }
 

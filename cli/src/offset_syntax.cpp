@@ -1,37 +1,45 @@
-// The offset syntax: see offset_syntax.hpp.
+// The offset syntax: see offset_syntax.hpp. The digits are read as the
+// console tool reads its offset (hex_offset.hpp), after the prefix.
 #include "offset_syntax.hpp"
 
 #include <cstdio>
 
+#include "hex_offset.hpp"
+
 namespace kolvanelz_cli {
 
-std::optional<uint64_t> parse_hex_offset(std::string_view text) {
+namespace {
+
+std::string_view without_prefix(std::string_view text) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
     } else if (!text.empty() && text[0] == '$') {
         text.remove_prefix(1);
     }
-    if (text.empty()) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        if (value > (UINT64_MAX >> 4)) return std::nullopt;
-        value = value << 4 | digit;
+    return text;
+}
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+std::optional<uint64_t> parse_offset(std::string_view text) {
+    return cui::parse_hex_digits(without_prefix(text), 16);
+}
+
+bool hex_offset_too_large(std::string_view text) {
+    const std::string_view digits = without_prefix(text);
+    if (digits.empty()) return false;
+    for (char c : digits) {
+        if (!is_hex_digit(c)) return false;
     }
-    return value;
+    return !parse_offset(text).has_value();
 }
 
 std::optional<uint8_t> parse_hex_byte(std::string_view text) {
-    const std::optional<uint64_t> value = parse_hex_offset(text);
+    const std::optional<uint64_t> value = parse_offset(text);
     if (!value || *value > 0xFF) return std::nullopt;
     return static_cast<uint8_t>(*value);
 }

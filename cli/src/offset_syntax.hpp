@@ -11,7 +11,11 @@
 
 namespace kolvanelz_cli {
 
-std::optional<uint64_t> parse_hex_offset(std::string_view text);
+std::optional<uint64_t> parse_offset(std::string_view text);
+
+// Whether parse_offset() refuses the text only for its value: well
+// formed, but above 64 bits (17 significant digits or more).
+bool hex_offset_too_large(std::string_view text);
 
 // A fill byte: the same syntax, at most 0xFF.
 std::optional<uint8_t> parse_hex_byte(std::string_view text);

@@ -2,6 +2,7 @@
 #include "packing.hpp"
 
 #include "cli_error.hpp"
+#include "file_io.hpp"
 
 namespace kolvanelz_cli {
 
@@ -11,11 +12,22 @@ Compressor make_compressor() {
     return compressor;
 }
 
+namespace {
+
+std::string block_limit_text() {
+    return "a block holds at most " + std::to_string(KOLVANELZ_MAX_UNPACKED_SIZE);
+}
+
+}  // namespace
+
+std::vector<uint8_t> read_packer_input(const std::string& name) {
+    return read_input(name, KOLVANELZ_MAX_UNPACKED_SIZE, block_limit_text());
+}
+
 PackedBlock pack(kolvanelz_compressor* compressor, const std::vector<uint8_t>& input, bool optimal,
                  const std::string& name) {
     if (input.size() > KOLVANELZ_MAX_UNPACKED_SIZE) {
-        throw data_error(name + ": " + std::to_string(input.size()) + " bytes; a block holds at most " +
-                         std::to_string(KOLVANELZ_MAX_UNPACKED_SIZE));
+        throw data_error(name + ": " + std::to_string(input.size()) + " bytes; " + block_limit_text());
     }
     const int32_t length = static_cast<int32_t>(input.size());
     PackedBlock block;

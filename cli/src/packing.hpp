@@ -29,4 +29,8 @@ struct PackedBlock {
 PackedBlock pack(kolvanelz_compressor* compressor, const std::vector<uint8_t>& input, bool optimal,
                  const std::string& name);
 
+// A file ("-": standard input) to pack, refused by its size before it is
+// read when it is more than a block can hold (with pack()'s message).
+std::vector<uint8_t> read_packer_input(const std::string& name);
+
 }  // namespace kolvanelz_cli

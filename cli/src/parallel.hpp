@@ -1,13 +1,20 @@
 // Running many independent jobs on a few threads: each thread takes the
 // next job index until none is left. A job's exceptions are its own
-// business (the callers record failures per job).
+// business (the callers record failures per job). When the system cannot
+// make as many threads as asked for (a process limit, no memory), the jobs
+// run on those it could make, the calling thread at least, and a note says
+// so: the result is the same, only slower.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "cli_error.hpp"
 
 namespace kolvanelz_cli {
 
@@ -17,8 +24,8 @@ inline unsigned default_threads() {
 }
 
 // Calls job(index, worker) for every index below count, on min(threads,
-// count) threads; worker is the thread's number (0 ..), so that a job can use
-// per-thread state such as a compressor.
+// count) threads or fewer; worker is the thread's number (0 ..), so that a
+// job can use per-thread state such as a compressor.
 template <class Job>
 void run_parallel(size_t count, unsigned threads, Job job) {
     const size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
@@ -32,7 +39,12 @@ void run_parallel(size_t count, unsigned threads, Job job) {
     }
     std::vector<std::thread> pool;
     pool.reserve(workers - 1);
-    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+    try {
+        for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+    } catch (const std::system_error& error) {
+        note("could make only " + std::to_string(pool.size() + 1) + " of " + std::to_string(workers) + " threads (" +
+             error.what() + "); running on " + std::to_string(pool.size() + 1));
+    }
     work(0);
     for (std::thread& t : pool) t.join();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cli_error.hpp"
+#include "kolvanelz_rom.h"
 #include "offset_syntax.hpp"
 
 namespace kolvanelz_cli {
@@ -12,18 +13,18 @@ std::string where(const std::string& rom_name, uint64_t offset) {
     return rom_name + ": offset " + offset_text(offset);
 }
 
-RomBlock block_at(const std::string& rom_name, const uint8_t* rom, uint64_t rom_size, uint64_t offset) {
-    if (offset >= rom_size) {
-        throw data_error(where(rom_name, offset) + ": past the end of the file (" + std::to_string(rom_size) +
-                         " bytes)");
-    }
+RomBlock block_at(const std::string& rom_name, const uint8_t* rom, uint64_t rom_size, uint64_t offset,
+                  const std::string& typed, bool trust) {
     RomBlock block;
     block.rom_name = rom_name;
     block.offset = offset;
+    kolvanelz_rom_error error{};
+    if (kolvanelz_rom_block_at(rom, rom_size, offset, typed.c_str(), trust ? KOLVANELZ_ROM_TRUST_OFFSET : 0,
+                               &block.stats, &error) != KOLVANELZ_ROM_OK) {
+        throw data_error(rom_name + ": " + error.text);
+    }
     block.bytes = rom + offset;
     block.available = rom_size - offset;
-    const int32_t result = kolvanelz_block_stats(block.bytes, static_cast<int64_t>(block.available), &block.stats);
-    if (result < 0) throw data_error(where(rom_name, offset) + ": not a block: " + kolvanelz_error_text(result));
     return block;
 }
 

@@ -1,6 +1,6 @@
-// The block at an offset of a ROM, as unpack, info and insert read it: every
-// fault refused with a message that names the file and the offset, and the
-// signs that an offset may be wrong told as warnings.
+// The block at an offset of a ROM, as unpack and info read it: every fault
+// refused with a message that names the file and the offset, and the signs
+// that a trusted offset may be wrong told as warnings.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,12 @@ struct RomBlock {
     kolvanelz_token_stats stats{};
 };
 
-// Throws a data error when the offset lies past the end or the block does
-// not decode within the file (the decoder's error text).
-RomBlock block_at(const std::string& rom_name, const uint8_t* rom, uint64_t rom_size, uint64_t offset);
+// The block at the offset, checked by the library (kolvanelz_rom_block_at):
+// a block starts there by the scan's rules, or with `trust` it decodes.
+// Throws a data error with the library's text (the nearest blocks, the
+// decimal hint of `typed`, the offset as the user typed it) otherwise.
+RomBlock block_at(const std::string& rom_name, const uint8_t* rom, uint64_t rom_size, uint64_t offset,
+                  const std::string& typed, bool trust);
 
 // The unpacked bytes: exactly the header's unpacked size.
 std::vector<uint8_t> unpack(const RomBlock& block);

@@ -16,18 +16,18 @@
  * Every function is a plain C function with the C calling convention. None
  * keeps state between calls; all are reentrant. Buffers are the caller's.
  *
- * Names: every function has a kolvanelz_ name. The three original functions
- * (decompress, compressed_size, compress) are also declared by their short
- * names, which programs built against the first version import; define
- * KOLVANELZ_NO_SHORT_NAMES before including this header to declare only the
- * prefixed names (for instance beside zlib.h, which has its own compress).
- * With GCC or Clang, on ELF systems (Linux, the BSDs) and wherever
- * KOLVANELZ_STATIC is defined, a call by a short name links to the
- * kolvanelz_ function itself. The static library has no short names, and on
- * ELF systems the shared library keeps them in a library of its own that it
- * needs (libkolvanelz_short_names.so.1), where only programs built against
- * the first version look for them: a program that uses zlib's compress gets
- * zlib's, whatever the order of the libraries on its command line.
+ * Names: every function has a kolvanelz_ name, and only those are in the
+ * shared library (libkolvanelz.so.2 on ELF systems). The three original
+ * functions (decompress, compressed_size, compress) are also declared by their
+ * short names as static inline wrappers of the kolvanelz_ ones, so a program
+ * built now calls the kolvanelz_ symbols whatever it calls them by, and a
+ * program that uses zlib's compress gets zlib's, whatever the order of the
+ * libraries on its command line. Define KOLVANELZ_NO_SHORT_NAMES before
+ * including this header to leave them out (beside zlib.h, which declares its
+ * own compress). Programs built against the first version import the short
+ * names from libkolvanelz.so.1, which now holds only those and needs
+ * libkolvanelz.so.2 for the rest. On Windows the DLL exports the short names
+ * as well, and a program linking the DLL imports them by name.
  *
  * Linking: against the shared library by default. A program that links the
  * static library defines KOLVANELZ_STATIC (the CMake target and the
@@ -80,70 +80,47 @@
 #define KOLVANELZ_CALL
 #endif
 
-/* KOLVANELZ_LINK_AS(name): where the short names link to the kolvanelz_
- * symbols (ELF systems, the static library, the library's own code; see
- * "Names" above); empty elsewhere. */
-#if defined(__GNUC__) && (defined(__ELF__) || defined(KOLVANELZ_STATIC) || defined(KOLVANELZ_BUILDING)) && \
-    !defined(KOLVANELZ_DEFINING_SHORT_NAMES)
-#define KOLVANELZ_LINK_NAME_TEXT_(prefix, name) #prefix #name
-#define KOLVANELZ_LINK_NAME_TEXT(prefix, name) KOLVANELZ_LINK_NAME_TEXT_(prefix, name)
-#define KOLVANELZ_LINK_AS(name) __asm__(KOLVANELZ_LINK_NAME_TEXT(__USER_LABEL_PREFIX__, name))
-#else
-#define KOLVANELZ_LINK_AS(name)
-#endif
-
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* ---- The three codec functions ------------------------------------------
- *
- * kolvanelz_decompress, kolvanelz_compressed_size and kolvanelz_compress are
- * the same functions as decompress, compressed_size and compress below.
- */
-KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_decompress(const uint8_t* block, uint8_t* output);
-KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressed_size(const uint8_t* block);
-KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress(const uint8_t* input, uint8_t* output, int32_t length);
+/* ---- The three codec functions ---------------------------------------- */
 
 /*
- * kolvanelz_version - KOLVANELZ_VERSION_STRING of the library actually
- * loaded, which may be newer than the header a program was built with.
- */
-KOLVANELZ_API const char* KOLVANELZ_CALL kolvanelz_version(void);
-
-#ifndef KOLVANELZ_NO_SHORT_NAMES
-
-/*
- * decompress - unpack the block at `block` into `output`.
+ * kolvanelz_decompress - unpack the block at `block` into `output`, trusting
+ * the block to be whole and the output to be large enough: the console
+ * tool's decoder, for blocks the caller made or measured itself. Data read
+ * from a file (a ROM) goes to kolvanelz_decompress_bounded() instead.
  *
  * Reads:   the whole block (4 + unpacked size bytes when stored, else the
- *          number of bytes compressed_size() returns).
+ *          number of bytes kolvanelz_compressed_size() returns).
  * Writes:  output[0 .. result).
  * Caller:  output must hold the unpacked size + 130 bytes (+127 is enough
  *          for method '1', the unpacked size alone for a stored block);
  *          block and output must not overlap.
  * Result:  the number of bytes written. For methods '1' and '2' this is the
  *          output position after the last token executed, which may exceed
- *          the unpacked size when the last token crosses it. Matches copy
- *          byte by byte, so a match shorter in distance than in length
- *          repeats its source.
- *          -1 when a match would copy from before output[0]: such a block
- *          is not well-formed and decoding stops there (bytes already
- *          written stay written).
+ *          the unpacked size when the last token crosses it; the data is the
+ *          first kolvanelz_unpacked_size() bytes. Matches copy byte by byte,
+ *          so a match shorter in distance than in length repeats its source.
+ *          KOLVANELZ_ERROR_MATCH_BEFORE_START (-3) when a match would copy
+ *          from before output[0]: such a block is not well-formed and
+ *          decoding stops there (bytes already written stay written).
+ *          Versions before 2 of the shared library returned -1 there.
  */
-KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* output)
-    KOLVANELZ_LINK_AS(kolvanelz_decompress);
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_decompress(const uint8_t* block, uint8_t* output);
 
 /*
- * compressed_size - the length in bytes of the block at `block`, header
- * included: unpacked size + 4 when stored, else 4 + the length of the tokens
- * that decompress() executes. Reads the header and the control bytes only;
- * writes nothing. The pad byte that compress() may add is not counted.
+ * kolvanelz_compressed_size - the length in bytes of the block at `block`,
+ * header included: unpacked size + 4 when stored, else 4 + the length of the
+ * tokens that kolvanelz_decompress() executes. Reads the header and the
+ * control bytes only; writes nothing. The pad byte that kolvanelz_compress()
+ * may add is not counted.
  */
-KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block) KOLVANELZ_LINK_AS(kolvanelz_compressed_size);
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compressed_size(const uint8_t* block);
 
 /*
- * compress - pack `length` bytes of `input` into `output`.
+ * kolvanelz_compress - pack `length` bytes of `input` into `output`.
  *
  * Tries method '1', method '2' and a stored block ('3'), in that order, each
  * over the same output buffer, keeps the smallest (the earlier on a tie) and
@@ -161,16 +138,44 @@ KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block) KOLVA
  *          0, with nothing written, when length is below 0 or above 65535:
  *          the header's 16-bit size field cannot describe such input.
  */
-KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length)
-    KOLVANELZ_LINK_AS(kolvanelz_compress);
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress(const uint8_t* input, uint8_t* output, int32_t length);
 
+/*
+ * kolvanelz_version - KOLVANELZ_VERSION_STRING of the library actually
+ * loaded, which may be newer than the header a program was built with.
+ */
+KOLVANELZ_API const char* KOLVANELZ_CALL kolvanelz_version(void);
+
+/* ---- The first names ----------------------------------------------------
+ *
+ * decompress, compressed_size and compress are kolvanelz_decompress,
+ * kolvanelz_compressed_size and kolvanelz_compress by the names of the
+ * library's first version (see "Names" above).
+ */
+#ifndef KOLVANELZ_NO_SHORT_NAMES
+#if defined(_WIN32) && !defined(KOLVANELZ_STATIC)
+KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* output);
+KOLVANELZ_API int32_t KOLVANELZ_CALL compressed_size(const uint8_t* block);
+KOLVANELZ_API int32_t KOLVANELZ_CALL compress(const uint8_t* input, uint8_t* output, int32_t length);
+#else
+static inline int32_t decompress(const uint8_t* block, uint8_t* output) {
+    return kolvanelz_decompress(block, output);
+}
+static inline int32_t compressed_size(const uint8_t* block) {
+    return kolvanelz_compressed_size(block);
+}
+static inline int32_t compress(const uint8_t* input, uint8_t* output, int32_t length) {
+    return kolvanelz_compress(input, output, length);
+}
+#endif
 #endif /* KOLVANELZ_NO_SHORT_NAMES */
 
 /* ---- Extensions --------------------------------------------------------- */
 
 /*
- * Error codes of the bounded functions. Every code is negative, so a result
- * of 0 or more is always a byte count.
+ * Error codes of every function that reports one (the trusting decoder's
+ * KOLVANELZ_ERROR_MATCH_BEFORE_START included). Every code is negative, so a
+ * result of 0 or more is always a byte count.
  */
 enum kolvanelz_error {
     /* block_length is below 4: the block ends inside its header. */
@@ -188,6 +193,16 @@ enum kolvanelz_error {
      * pointer where data is required). */
     KOLVANELZ_ERROR_BAD_ARGUMENT = -6
 };
+
+/*
+ * kolvanelz_unpacked_size - the unpacked size that the header of the block at
+ * `block` gives (0 to 65535): the number of bytes the block's data has. The
+ * decoders may write more (see kolvanelz_decompress()); the data is the first
+ * this many of them. Reads only block[0, 4). KOLVANELZ_ERROR_TRUNCATED_HEADER
+ * when block_length is 0 to 3, KOLVANELZ_ERROR_BAD_ARGUMENT for a negative
+ * length or a null block of 4 bytes or more.
+ */
+KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_unpacked_size(const uint8_t* block, int64_t block_length);
 
 /*
  * kolvanelz_error_text - a short English text for an error code above,
@@ -341,13 +356,14 @@ KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* data, uint64_
  *
  * Writes:  *blocks: an array of the result's count of blocks, to be freed
  *          with kolvanelz_free_blocks(); NULL when none is found or on an
- *          error.
+ *          error. *threads_not_started, unless it is NULL: how many of the
+ *          threads the checks wanted the system refused (0 normally).
  * Result:  the number of blocks, or a negative kolvanelz_error (no memory,
  *          a bad argument: blocks NULL, threads below 1).
  */
 KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan_blocks(const uint8_t* data, uint64_t length,
                                                            int32_t min_unpacked_size, uint32_t flags, int32_t threads,
-                                                           kolvanelz_block** blocks);
+                                                           kolvanelz_block** blocks, int32_t* threads_not_started);
 
 /* Frees what kolvanelz_scan_blocks() gave; NULL is ignored. */
 KOLVANELZ_API void KOLVANELZ_CALL kolvanelz_free_blocks(kolvanelz_block* blocks);

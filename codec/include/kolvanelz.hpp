@@ -108,15 +108,26 @@ inline std::int32_t compressed_size(std::span<const std::uint8_t> block) {
  * for a block that is not well-formed or does not lie inside `block`.
  */
 inline std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> block) {
-    if (block.size() < KOLVANELZ_HEADER_SIZE) throw error(KOLVANELZ_ERROR_TRUNCATED_HEADER);
-    // The header's unpacked size: 16 bits, little-endian, after the method byte.
-    const std::size_t size = static_cast<std::size_t>(block[2]) | static_cast<std::size_t>(block[3]) << 8;
+    const std::int32_t unpacked = kolvanelz_unpacked_size(block.data(), static_cast<std::int64_t>(block.size()));
+    if (unpacked < 0) throw error(unpacked);
+    const auto size = static_cast<std::size_t>(unpacked);
     std::vector<std::uint8_t> output(size + KOLVANELZ_MAX_OVERSHOOT);
     const std::int32_t written = kolvanelz_decompress_bounded(block.data(), detail::length_of(block), output.data(),
                                                               static_cast<std::int32_t>(output.size()));
     if (written < 0) throw error(written);
     output.resize(size);
     return output;
+}
+
+/*
+ * unpacked_size - the unpacked size the header of the block at the start of
+ * `block` gives (kolvanelz_unpacked_size()): the length decompress() returns.
+ * Throws kolvanelz::error when `block` is shorter than a header.
+ */
+inline std::int32_t unpacked_size(std::span<const std::uint8_t> block) {
+    const std::int32_t size = kolvanelz_unpacked_size(block.data(), static_cast<std::int64_t>(block.size()));
+    if (size < 0) throw error(size);
+    return size;
 }
 
 /*

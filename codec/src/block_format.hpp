@@ -53,6 +53,10 @@ constexpr const MethodLimits& limits_for(uint8_t method) {
 // reach: a literal run of 128 or a match of 18/131 started one byte short.
 inline constexpr int max_overshoot_short = 127;
 inline constexpr int max_overshoot_long = 130;
+static_assert(max_overshoot_short ==
+              (max_literal_run > short_window.max_match ? max_literal_run : short_window.max_match) - 1);
+static_assert(max_overshoot_long ==
+              (max_literal_run > long_window.max_match ? max_literal_run : long_window.max_match) - 1);
 
 constexpr int32_t unpacked_size(const uint8_t* block) {
     return static_cast<int32_t>(block[size_low_offset]) | (static_cast<int32_t>(block[size_high_offset]) << 8);

@@ -1,5 +1,5 @@
 // kolvanelz_block_stats(): a block's header facts and token counts, from the
-// scan's token walk (the same checks as the bounded decoder).
+// token walk with the bounded decoder's checks and no output.
 #include <algorithm>
 
 #include "block_format.hpp"
@@ -11,17 +11,18 @@ namespace {
 using namespace kolvanelz;
 
 struct TokenCounter {
+    static constexpr bool reads_distance = true;
     kolvanelz_token_stats* stats;
-    bool literal(int32_t count) {
+    int32_t literal(const uint8_t*, int32_t, int32_t count) {
         ++stats->literal_runs;
         stats->literal_bytes += count;
-        return true;
+        return 0;
     }
-    bool match(int32_t length, int32_t distance) {
+    int32_t match(int32_t, int32_t length, int32_t distance) {
         ++stats->matches;
         stats->longest_match = std::max(stats->longest_match, length);
         stats->farthest_distance = std::max(stats->farthest_distance, distance);
-        return true;
+        return 0;
     }
 };
 
@@ -46,11 +47,9 @@ extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_block_stats(const uint
         return 0;
     }
     TokenCounter counter{stats};
-    const scan::WalkEnd end = method == format::method_short
-                                  ? scan::walk_tokens<format::method_short>(block, window, size, counter)
-                                  : scan::walk_tokens<format::method_long>(block, window, size, counter);
+    const token::WalkEnd end = token::walk_block_tokens(block, token::BoundedBlock{block + window}, counter);
     if (end.error != 0) return end.error;
-    stats->packed_length = end.position;
+    stats->packed_length = static_cast<int32_t>(end.next - block);
     stats->produced_length = end.produced;
     return 0;
 }

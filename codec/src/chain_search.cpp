@@ -278,6 +278,23 @@ class ChainSearch {
     // edge (and at -1, which lies below it). A walk that runs out of steps
     // stops where it is, and so does every later one: the search then
     // reports it.
+    //
+    // Parameters:
+    //   position     the input position the match is sought for (above 0;
+    //                candidates lie in [position - window, position)).
+    //   nice_length  the length that ends the walk at once when a candidate
+    //                reaches it: at most the method's longest match and the
+    //                bytes left; a phase lowers it where no longer match can
+    //                exist (inside a run).
+    //   found        the best match known before the walk: `best` is the
+    //                length a candidate must beat (the method's shortest
+    //                match less one when there is none yet), `source` its
+    //                position; returned unchanged when no candidate beats it.
+    //   from         where to start: the chain (`chain`) of the key at
+    //                `offset` bytes past the position, and its entry `next`,
+    //                whose candidate is next - offset (-1: none).
+    // Returns the longest match found and its source, the nearest of equally
+    // long ones. Spends one step of the budget per chain entry visited.
     Walk walk(int32_t position, int32_t nice_length, Walk found, Jump from) {
         const uint8_t* current = input_ + position;
         const int32_t nearest_allowed = std::max(0, position - window_);

@@ -65,11 +65,6 @@ int32_t compress_optimal(OptimalPackMemory& memory, const uint8_t* input, uint8_
 
 }  // namespace
 
-extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_bound(int32_t length) {
-    if (!token::is_packable_length(length)) return 0;
-    return format::compress_bound(length);
-}
-
 namespace kolvanelz {
 
 int32_t compress_optimal_with_memory(OptimalPackMemory& memory, const uint8_t* input, uint8_t* output, int32_t length) {

@@ -27,14 +27,14 @@ namespace {
 
 // Fills `exact` of the blocks that still lack it, on up to `threads`
 // threads, each with a check of its own. A thread that cannot be started
-// leaves its share to the others (the calling thread always works). Throws
-// std::bad_alloc.
-void check_the_rest(const uint8_t* data, uint64_t length, std::vector<kolvanelz_block>& blocks, int32_t threads) {
+// leaves its share to the others (the calling thread always works); returns
+// how many could not. Throws std::bad_alloc.
+int32_t check_the_rest(const uint8_t* data, uint64_t length, std::vector<kolvanelz_block>& blocks, int32_t threads) {
     std::vector<std::size_t> unchecked;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (blocks[i].exact < 0) unchecked.push_back(i);
     }
-    if (unchecked.empty()) return;
+    if (unchecked.empty()) return 0;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> out_of_memory{false};
     const auto work = [&] {
@@ -63,6 +63,7 @@ void check_the_rest(const uint8_t* data, uint64_t length, std::vector<kolvanelz_
     work();
     for (std::thread& thread : pool) thread.join();
     if (out_of_memory) throw std::bad_alloc();
+    return static_cast<int32_t>(helpers - pool.size());
 }
 
 // The scan: candidates, their overlaps resolved, and with
@@ -71,7 +72,7 @@ void check_the_rest(const uint8_t* data, uint64_t length, std::vector<kolvanelz_
 // lazy resolution keeps the same blocks (scan_overlaps.hpp). Throws
 // std::bad_alloc.
 std::vector<kolvanelz_block> scan_data(const uint8_t* data, uint64_t length, int32_t min_unpacked_size, uint32_t flags,
-                                       int32_t threads) {
+                                       int32_t threads, int32_t* threads_not_started) {
     scan::CandidateRules rules;
     rules.min_size = min_unpacked_size;
     rules.require_zero_byte = (flags & KOLVANELZ_SCAN_ANY_ZERO_BYTE) == 0;
@@ -79,7 +80,9 @@ std::vector<kolvanelz_block> scan_data(const uint8_t* data, uint64_t length, int
     scan::ExactnessMemo memo(data, length, runs);
     std::vector<kolvanelz_block> kept =
         scan::resolve_overlaps(runs, [&memo](std::size_t index) { return memo.exactness(index); });
-    if ((flags & KOLVANELZ_SCAN_CHECK_EXACT) != 0) check_the_rest(data, length, kept, threads);
+    const int32_t not_started =
+        (flags & KOLVANELZ_SCAN_CHECK_EXACT) != 0 ? check_the_rest(data, length, kept, threads) : 0;
+    if (threads_not_started != nullptr) *threads_not_started = not_started;
     return kept;
 }
 
@@ -96,7 +99,7 @@ extern "C" KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* da
         return KOLVANELZ_ERROR_BAD_ARGUMENT;
     }
     try {
-        const std::vector<kolvanelz_block> kept = scan_data(data, length, min_unpacked_size, flags, 1);
+        const std::vector<kolvanelz_block> kept = scan_data(data, length, min_unpacked_size, flags, 1, nullptr);
         const int64_t count = static_cast<int64_t>(kept.size());
         std::copy_n(kept.begin(), std::min(count, capacity), blocks);
         return count;
@@ -107,13 +110,16 @@ extern "C" KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* da
 
 extern "C" KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan_blocks(const uint8_t* data, uint64_t length,
                                                                       int32_t min_unpacked_size, uint32_t flags,
-                                                                      int32_t threads, kolvanelz_block** blocks) {
+                                                                      int32_t threads, kolvanelz_block** blocks,
+                                                                      int32_t* threads_not_started) {
     if (blocks != nullptr) *blocks = nullptr;
+    if (threads_not_started != nullptr) *threads_not_started = 0;
     if (bad_scan_arguments(data, length, min_unpacked_size) || blocks == nullptr || threads < 1) {
         return KOLVANELZ_ERROR_BAD_ARGUMENT;
     }
     try {
-        const std::vector<kolvanelz_block> kept = scan_data(data, length, min_unpacked_size, flags, threads);
+        const std::vector<kolvanelz_block> kept =
+            scan_data(data, length, min_unpacked_size, flags, threads, threads_not_started);
         if (kept.empty()) return 0;
         auto* result = static_cast<kolvanelz_block*>(std::malloc(kept.size() * sizeof(kolvanelz_block)));
         if (result == nullptr) return KOLVANELZ_ERROR_NO_MEMORY;

@@ -84,8 +84,12 @@ void resolve_cluster(std::vector<CandidateRun>& runs, std::size_t first, std::si
     // The runs by packed length, longest first; within a length, by offset.
     std::vector<std::size_t> order(last - first);
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = first + i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&runs](std::size_t a, std::size_t b) { return runs[a].packed_length > runs[b].packed_length; });
+    // A total order (the index breaks ties), so a plain sort does: an
+    // instantiation with the lambda stays inside the library, which exports
+    // nothing but its C functions.
+    std::sort(order.begin(), order.end(), [&runs](std::size_t a, std::size_t b) {
+        return runs[a].packed_length != runs[b].packed_length ? runs[a].packed_length > runs[b].packed_length : a < b;
+    });
     KeptBlocks kept;
     for (const Pass pass : {Pass::exact, Pass::inexact}) {
         for (std::size_t i = 0; i < order.size();) {

@@ -2,13 +2,14 @@
 // kept for the programs that were built against them. Each is the kolvanelz_
 // function of the same name.
 //
-// They are linked into the shared library only (on ELF systems into a
-// shared library of their own, libkolvanelz_short_names.so.1, which
-// libkolvanelz.so.1 needs: see codec/CMakeLists.txt). A program that links
-// the static library calls them by the kolvanelz_ symbols (kolvanelz.h binds
-// them so with GCC and Clang): an archive member that defined compress would
-// take the place of zlib's in a program that uses both.
-#define KOLVANELZ_DEFINING_SHORT_NAMES
+// On ELF systems they are all that libkolvanelz.so.1 holds: that library
+// exists for the programs of the first version, needs libkolvanelz.so.2 for
+// the functions themselves, and is where the loader finds the short names of
+// such a program before it finds zlib's, since the program needs it directly
+// (see codec/CMakeLists.txt). The Windows DLL exports them beside the rest.
+// Programs built now never import them: kolvanelz.h declares them as inline
+// wrappers of the kolvanelz_ functions (everywhere but a Windows DLL user).
+#define KOLVANELZ_NO_SHORT_NAMES
 #include "kolvanelz.h"
 
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL decompress(const uint8_t* block, uint8_t* output) {

@@ -9,16 +9,14 @@
 // - a match of method '2': control byte 1LLLLLLL (length - 4), then the
 //   distance field in two bytes, high byte first.
 //
-// The decoding loop is shared by the fast decoder, which trusts its block,
-// and the bounded one, which checks every read and write before it is made:
-// they differ only in the checks they pass in.
+// The walk over a block's tokens, which every decoder shares, is in
+// token_walk.hpp.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "block_format.hpp"
-#include "match_copy.hpp"
 
 namespace kolvanelz::token {
 
@@ -91,116 +89,6 @@ inline uint8_t* write_match(uint8_t* out, uint8_t method, int32_t length, int32_
     }
     *out++ = static_cast<uint8_t>(distance_field & 0xFF);
     return out;
-}
-
-// ---- Decoding a block --------------------------------------------------
-
-// The checks of a decoder that trusts its block: only a match before the
-// first output byte is caught (-1).
-struct TrustedBlock {
-    static constexpr int32_t truncated_body = -2;  // never returned
-    static constexpr int32_t match_before_start = -1;
-    static constexpr int32_t output_too_small = -4;  // never returned
-    static constexpr bool block_holds(const uint8_t*, int32_t) { return true; }
-    static constexpr bool output_holds(int32_t, int32_t) { return true; }
-};
-
-// The token stream of a block of method `Method` ('1' or '2') and unpacked
-// size `size`, whose tokens start at block offset format::header_size;
-// returns the output position after the last token or one of the checks'
-// error codes. Each token is checked before it is executed: its bytes in
-// the block, then a match's source, then its output.
-template <uint8_t Method, typename Checks>
-int32_t decode_tokens(const uint8_t* block, int32_t size, uint8_t* output, const Checks& checks) {
-    constexpr int32_t tail_size = match_tail_size(Method);
-    const uint8_t* in = block + format::header_size;
-    int32_t produced = 0;
-    while (produced < size) {
-        if (!checks.block_holds(in, 1)) return Checks::truncated_body;
-        const uint8_t control = *in++;
-        if (!is_match(control)) {
-            const int32_t count = literal_count(control);
-            if (!checks.block_holds(in, count)) return Checks::truncated_body;
-            if (!checks.output_holds(produced, count)) return Checks::output_too_small;
-            copy_bytes(output + produced, in, count);
-            in += count;
-            produced += count;
-            continue;
-        }
-        if (!checks.block_holds(in, tail_size)) return Checks::truncated_body;
-        const int32_t length = match_length(Method, control);
-        const int32_t distance = match_distance(Method, control, in);
-        in += tail_size;
-        if (distance > produced) return Checks::match_before_start;  // the source would lie before output[0]
-        if (!checks.output_holds(produced, length)) return Checks::output_too_small;
-        copy_match(output + produced, distance, length);
-        produced += length;
-    }
-    return produced;
-}
-
-// Unpacks a block whose header lies in `block` (the caller has checked
-// that); returns the output position after the last token (the unpacked
-// size for a stored block) or one of the checks' error codes. `checks`
-// tells whether `bytes` bytes from `from` in the block may be read
-// (block_holds(from, bytes)) and whether `bytes` bytes from output offset
-// `at` may be written (output_holds(at, bytes)).
-template <typename Checks>
-int32_t decode_block(const uint8_t* block, uint8_t* output, const Checks& checks) {
-    const int32_t size = format::unpacked_size(block);
-    switch (block[format::method_offset]) {
-        case format::method_short:
-            return decode_tokens<format::method_short>(block, size, output, checks);
-        case format::method_long:
-            return decode_tokens<format::method_long>(block, size, output, checks);
-        default:
-            if (!checks.block_holds(block + format::header_size, size)) return Checks::truncated_body;
-            if (!checks.output_holds(0, size)) return Checks::output_too_small;
-            if (size > 0) std::memcpy(output, block + format::header_size, static_cast<size_t>(size));
-            return size;
-    }
-}
-
-// The length of the token stream of a block of method `Method` and unpacked
-// size `size`, header included, from its control bytes only, or
-// Checks::truncated_body where the tokens run past what block_holds allows.
-template <uint8_t Method, typename Checks>
-int32_t measure_tokens(const uint8_t* block, int32_t size, const Checks& checks) {
-    constexpr int32_t tail_size = match_tail_size(Method);
-    const uint8_t* in = block + format::header_size;
-    int32_t produced = 0;
-    while (produced < size) {
-        if (!checks.block_holds(in, 1)) return Checks::truncated_body;
-        const uint8_t control = *in++;
-        if (!is_match(control)) {
-            const int32_t count = literal_count(control);
-            if (!checks.block_holds(in, count)) return Checks::truncated_body;
-            in += count;
-            produced += count;
-        } else {
-            if (!checks.block_holds(in, tail_size)) return Checks::truncated_body;
-            produced += match_length(Method, control);
-            in += tail_size;
-        }
-    }
-    return static_cast<int32_t>(in - block);
-}
-
-// The length of a block, header included, from its header and control
-// bytes only, or Checks::truncated_body where the tokens run past what
-// block_holds allows.
-template <typename Checks>
-int32_t measure_block(const uint8_t* block, const Checks& checks) {
-    const int32_t size = format::unpacked_size(block);
-    switch (block[format::method_offset]) {
-        case format::method_short:
-            return measure_tokens<format::method_short>(block, size, checks);
-        case format::method_long:
-            return measure_tokens<format::method_long>(block, size, checks);
-        default:
-            if (!checks.block_holds(block + format::header_size, size)) return Checks::truncated_body;
-            return format::header_size + size;
-    }
 }
 
 }  // namespace kolvanelz::token

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "cli_fixtures.hpp"
 #include "kolvanelz.h"
@@ -60,7 +61,44 @@ std::vector<Refusal> refusals() {
         {"bad_offset_prefix_only", {"unpack", "sample.bin", "0x"}, {}, 2, {"bad offset", "0x"}, {}},
         {"bad_offset_blank", {"info", "sample.bin", " 1000"}, {}, 2, {"bad offset"}, {}},
         {"bad_offset_sign", {"info", "sample.bin", "-1000"}, {}, 2, {"kolvanelz: "}, {}},
-        {"bad_offset_too_long", {"info", "sample.bin", "0x10000000000000000"}, {}, 2, {"bad offset"}, {}},
+        {"offset_too_large",
+         {"info", "sample.bin", "0x10000000000000000"},
+         {},
+         2,
+         {"offset '0x10000000000000000' is too large", "at most 16 hexadecimal digits"},
+         {}},
+        {"offset_too_large_unpack",
+         {"unpack", "sample.bin", "$123456789ABCDEF012"},
+         {},
+         2,
+         {"is too large", "(kolvanelz unpack --help lists its options)"},
+         {}},
+        // A bad value or a missing argument names the command's --help.
+        {"bad_value_names_the_commands_help",
+         {"scan", "sample.bin", "-j", "0"},
+         {},
+         2,
+         {"--threads", "(kolvanelz scan --help lists its options)"},
+         {}},
+        {"bad_fill_names_the_commands_help",
+         {"insert", "sample.bin", "1000", "text.txt", "-o", "o.bin", "--fill", "1FF"},
+         {},
+         2,
+         {"--fill", "(kolvanelz insert --help lists its options)"},
+         {"o.bin"}},
+        {"unknown_option_names_the_commands_help",
+         {"-q", "pack", "text.txt", "--fastest"},
+         {},
+         2,
+         {"--fastest", "(kolvanelz pack --help lists its options)"},
+         {"text.cmp.txt"}},
+        {"missing_argument_names_the_commands_help",
+         {"info", "sample.bin"},
+         {},
+         2,
+         {"OFFSET", "(kolvanelz info --help lists its options)"},
+         {}},
+        {"unknown_top_level_option", {"--fastest", "scan", "sample.bin"}, {}, 2, {"--fastest", "--help lists"}, {}},
         {"missing_offset", {"unpack", "sample.bin"}, {}, 2, {"OFFSET"}, {}},
         {"missing_rom", {"scan", "nothere.bin"}, {}, 1, {"nothere.bin"}, {}},
         {"rom_is_a_folder", {"scan", "folder"}, {{"folder/x", "x"}}, 1, {"folder"}, {}},
@@ -142,6 +180,9 @@ std::vector<Refusal> refusals() {
          {"blocks.json", "entry 0"},
          {"o.bin"}},
         {"unpack_all_without_folder", {"unpack", "sample.bin", "--all"}, {}, 2, {"-d DIR"}, {}},
+        // Windows' device names are no files (elsewhere they are missing).
+        {"scan_device_name", {"scan", "NUL"}, {}, 1, {"NUL"}, {}},
+        {"pack_device_name", {"pack", "aux.txt", "-o", "x.bin"}, {}, 1, {"aux.txt"}, {"x.bin"}},
         {"insert_existing_output",
          {"insert", "sample.bin", "1000", "text.txt", "-o", "o.bin"},
          {{"o.bin", "keep"}},
@@ -149,6 +190,10 @@ std::vector<Refusal> refusals() {
          {"o.bin", "already exists"},
          {}},
     };
+}
+
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class Refused : public testing::TestWithParam<Refusal> {};
@@ -190,6 +235,22 @@ TEST(Refused, NamedPipeAsRomIsNoFile) {
         EXPECT_NE(run.errors.find("pipe.bin"), std::string::npos) << run.errors;
         EXPECT_NE(run.errors.find("not a regular file"), std::string::npos) << run.errors;
     }
+}
+
+// Windows' device names as outputs: refused, -f or not, like /dev/null.
+TEST(Refused, WindowsDeviceNamesAreNoOutputs) {
+    if (!target_is_windows()) GTEST_SKIP() << "device names are Windows' own";
+    CaseFolder folder;
+    folder.populate(fixture_files(), {});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"unpack", "sample.bin", "1000", "-o", "NUL", "-f"},
+          {"pack", "text.txt", "-o", "CON", "-f"},
+          {"pack", "text.txt", "-o", "com1.bin", "-f"}}) {
+        const RunResult run = run_cli(arguments, folder);
+        EXPECT_EQ(run.exit_status, 1) << arguments[4] << ": " << run.errors;
+        EXPECT_NE(run.errors.find("not a regular file"), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(folder.contents().files.size(), fixture_files().size());
 }
 
 // --- scan ---------------------------------------------------------------
@@ -285,7 +346,14 @@ TEST(Unpack, WarnsWhenTheBlockLooksUnlikely) {
         const std::string offset = c.file == "first.bin" ? "1000" : "0";
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"unpack", c.file, offset, "-o", "out"}, {"info", c.file, offset}}) {
-            const RunResult run = run_cli(arguments, folder);
+            // Not a block by the scan's rules: refused unless trusted.
+            const RunResult refused = run_cli(arguments, folder);
+            EXPECT_EQ(refused.exit_status, 1) << refused.errors;
+            EXPECT_NE(refused.errors.find(c.file + ": no block starts at 0x"), std::string::npos) << refused.errors;
+            EXPECT_TRUE(arguments[0] != "unpack" || !exists(folder, "out"));
+            std::vector<std::string> trusted = arguments;
+            trusted.push_back("--trust-offset");
+            const RunResult run = run_cli(trusted, folder);
             EXPECT_EQ(run.exit_status, 0) << run.errors;
             EXPECT_NE(run.errors.find("warning"), std::string::npos) << run.errors;
             EXPECT_NE(run.errors.find(c.warning), std::string::npos) << run.errors;
@@ -300,7 +368,7 @@ TEST(Unpack, AllBlocksIntoAFolderWithTheirList) {
     const RunResult run = run_cli({"unpack", "game.bin", "--all", "-d", "blocks/game"}, folder);
     ASSERT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(run.output, "");
-    const Json list = Json::parse(read_file(folder, "blocks/game/blocks.json"));
+    const Json list = Json::parse(read_file(folder, "blocks/game/blocks.json"))["blocks"];
     ASSERT_EQ(list.size(), fixtures().game_blocks.size());
     for (size_t i = 0; i < list.size(); ++i) {
         const uint64_t offset = fixtures().game_blocks[i];
@@ -308,6 +376,7 @@ TEST(Unpack, AllBlocksIntoAFolderWithTheirList) {
         std::snprintf(name, sizeof name, "%06llX.bin", static_cast<unsigned long long>(offset));
         EXPECT_EQ(list[i]["offset"].get<uint64_t>(), offset);
         EXPECT_EQ(list[i]["file"].get<std::string>(), name);
+        EXPECT_EQ(list[i]["space"].get<int32_t>(), block_length(fixtures().game, offset));
         EXPECT_EQ(read_file(folder, std::string("blocks/game/") + name), unpack_block(fixtures().game, offset));
     }
     // Again: every file is there already.
@@ -505,7 +574,7 @@ TEST(Insert, AllBlocksBackFromTheFolderAllOrNothing) {
     EXPECT_EQ(read_file(folder, "same.bin"), fixtures().game);
 
     // One edited file: one block changes, the scan still finds every block.
-    const Json list = Json::parse(read_file(folder, "work/blocks.json"));
+    const Json list = Json::parse(read_file(folder, "work/blocks.json"))["blocks"];
     const std::string first = "work/" + list[0]["file"].get<std::string>();
     std::string edited = read_file(folder, first);
     edited[edited.size() / 2] = static_cast<char>(edited[edited.size() / 2] ^ 1);
@@ -584,10 +653,12 @@ TEST(Help, ListsEveryCommandAndShowsTheVersion) {
     CaseFolder folder;
     RunResult run = run_cli({"--help"}, folder);
     EXPECT_EQ(run.exit_status, 0);
-    for (const char* command : {"scan", "unpack", "pack", "insert", "info"}) {
+    for (const char* command : {"scan", "unpack", "pack", "insert", "info", "free", "refs"}) {
         EXPECT_NE(run.output.find(std::string("  ") + command + " "), std::string::npos) << command;
     }
-    for (const char* command : {"scan", "unpack", "pack", "insert", "info"}) {
+    EXPECT_NE(run.output.find("kolvanelz COMMAND --help"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-q,--quiet"), std::string::npos) << run.output;
+    for (const char* command : {"scan", "unpack", "pack", "insert", "info", "free", "refs"}) {
         run = run_cli({command, "--help"}, folder);
         EXPECT_EQ(run.exit_status, 0) << command;
         EXPECT_NE(run.output.find("--help"), std::string::npos) << command;

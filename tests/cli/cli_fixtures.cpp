@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "edit_rom.hpp"
 #include "kolvanelz.h"
 #include "synthetic_rom.hpp"
 
@@ -32,6 +33,7 @@ const Fixtures& fixtures() {
         const synthetic_rom::Rom rom = synthetic_rom::make_rom(256 * 1024, 5, f.text, 6);
         f.game.assign(rom.bytes.begin(), rom.bytes.end());
         for (const synthetic_rom::PlantedBlock& block : rom.planted) f.game_blocks.push_back(block.offset);
+        f.edit.assign(edit_rom::rom().bytes.begin(), edit_rom::rom().bytes.end());
         return f;
     }();
     return made;
@@ -39,7 +41,7 @@ const Fixtures& fixtures() {
 
 Files fixture_files() {
     const Fixtures& f = fixtures();
-    return {{"sample.bin", f.sample}, {"text.txt", f.text}, {"game.bin", f.game}};
+    return {{"sample.bin", f.sample}, {"text.txt", f.text}, {"game.bin", f.game}, {"edit.bin", f.edit}};
 }
 
 RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder, const std::string& input_file) {
@@ -49,11 +51,18 @@ RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& f
         // puts the file there instead.
         command = {"/bin/sh", "-c", "file=$1; shift; exec \"$@\" < \"$file\"", "sh", input_file};
     }
+    const std::vector<std::string> program = cli_command(arguments);
+    command.insert(command.end(), program.begin(), program.end());
+    return tool_e2e::run_in_folder(command, folder.path());
+}
+
+std::vector<std::string> cli_command(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command;
     std::istringstream runner(environment("KOLVANELZ_TOOL_RUNNER"));
     for (std::string word; runner >> word;) command.push_back(word);
     command.push_back(std::filesystem::absolute(environment("KOLVANELZ_CLI")).string());
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return tool_e2e::run_in_folder(command, folder.path());
+    return command;
 }
 
 bool target_is_windows() {
@@ -76,7 +85,7 @@ std::string unpack_block(const std::string& rom, uint64_t offset) {
     const int32_t n = kolvanelz_decompress_bounded(block, available, reinterpret_cast<uint8_t*>(out.data()),
                                                    static_cast<int32_t>(out.size()));
     if (n < 0) return {};
-    out.resize(static_cast<size_t>(block[2] | block[3] << 8));
+    out.resize(static_cast<size_t>(kolvanelz_unpacked_size(block, available)));
     return out;
 }
 

@@ -7,6 +7,8 @@
 //   text.txt    the sample's text, which that block unpacks to
 //   game.bin    a synthetic Mega Drive ROM (256 KiB, "SEGA" at 0x100, a valid
 //               checksum) with blocks planted at even and odd offsets
+//   edit.bin    the editing tests' ROM (tests/rom/edit_rom.hpp): code and a
+//               table pointing to its blocks, free space
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@ struct Fixtures {
     std::string text;                   // text.txt
     std::string game;                   // game.bin
     std::vector<uint64_t> game_blocks;  // the planted offsets, ascending
+    std::string edit;                   // edit.bin
 };
 
 const Fixtures& fixtures();
@@ -38,6 +41,10 @@ Files fixture_files();
 // file of the folder is its standard input.
 RunResult run_cli(const std::vector<std::string>& arguments, const CaseFolder& folder,
                   const std::string& input_file = "");
+
+// The command that run_cli() starts: the runner's words, the program, the
+// arguments.
+std::vector<std::string> cli_command(const std::vector<std::string>& arguments);
 
 bool target_is_windows();
 

@@ -46,7 +46,23 @@ TEST(OffsetSyntax, AcceptsHexadecimalWithOrWithoutPrefixAndNothingElse) {
         {"10000000000000000", std::nullopt},  // 65 bits
         {std::string("10\0", 3), std::nullopt},
     };
-    for (const OffsetCase& c : cases) EXPECT_EQ(parse_hex_offset(c.text), c.value) << "'" << c.text << "'";
+    for (const OffsetCase& c : cases) EXPECT_EQ(parse_offset(c.text), c.value) << "'" << c.text << "'";
+}
+
+// Which refusals are for the value alone: those are told "too large", the
+// rest "bad offset".
+TEST(OffsetSyntax, TooLargeOnlyForWellFormedValuesPast64Bits) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"10000000000000000", true},
+        {"0x10000000000000000", true},
+        {"$FFFFFFFFFFFFFFFFF", true},
+        {"FFFFFFFFFFFFFFFF", false},      // the largest: accepted
+        {"00000000000000001000", false},  // leading zeros: accepted
+        {"1000000000000000G", false},     // not a number at all
+        {"0x", false},
+        {"", false},
+    };
+    for (const auto& [text, too_large] : cases) EXPECT_EQ(hex_offset_too_large(text), too_large) << text;
 }
 
 TEST(OffsetSyntax, FillBytesStopAtFF) {
@@ -127,6 +143,21 @@ TEST(CommandLine, MapsWordsToACommandOrAUsageFault) {
         if (status == 2) {
             EXPECT_EQ(errors.rfind("kolvanelz: ", 0), 0u) << errors;
         }
+    }
+}
+
+TEST(CommandLine, QuietGoesBeforeOrAfterTheCommand) {
+    const std::vector<std::pair<std::vector<const char*>, bool>> cases = {
+        {{"kolvanelz", "scan", "r.bin"}, false},
+        {{"kolvanelz", "-q", "scan", "r.bin"}, true},
+        {{"kolvanelz", "--quiet", "unpack", "r.bin", "10"}, true},
+        {{"kolvanelz", "insert", "r.bin", "10", "x", "-o", "y", "-q"}, true},
+        {{"kolvanelz", "-q", "pack", "x", "--quiet"}, true},
+    };
+    for (const auto& [argv, quiet] : cases) {
+        CommandLine line;
+        ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), &line), parsed_to_run) << argv[1];
+        EXPECT_EQ(line.quiet, quiet) << argv[1];
     }
 }
 

@@ -1,8 +1,10 @@
-// The hash-chain finder that compress() uses first: at every position the
-// greedy packs search, it must give exactly what the binary-tree finder (and
-// so the exhaustive scan) gives there.
+// The hash-chain finder that compress() uses first, called as compress()
+// calls it (one GreedyMatchFinder, method '2' first, then method '1'): at
+// every position the greedy packs search, it must give exactly what the
+// binary-tree finder (and so the exhaustive scan) gives there.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "greedy_parse.hpp"
 #include "input_families.hpp"
 #include "pack_block.hpp"
+#include "pack_memory.hpp"
 
 namespace {
 
@@ -30,6 +33,20 @@ Tables tree_tables(const Bytes& input) {
     Tables t{std::vector<Match>(input.size()), std::vector<Match>(input.size())};
     kolvanelz::find_all_matches(input.data(), n, greedy_windows, t.short_matches.data(), t.long_matches.data());
     return t;
+}
+
+// The chains' tables and block sizes, filled as compress() fills them;
+// nothing when a method's step budget ran out.
+std::optional<kolvanelz::GreedyBlockSizes> fill_as_compress_does(const Bytes& input, Match* short_matches,
+                                                                 Match* long_matches, int64_t budget) {
+    const int32_t n = static_cast<int32_t>(input.size());
+    const auto tables = std::make_unique<kolvanelz::ChainTables>();
+    kolvanelz::GreedyMatchFinder finder(*tables, input.data(), n, budget);
+    const std::optional<int32_t> long_block = finder.fill(kolvanelz::format::long_window, long_matches);
+    if (!long_block) return std::nullopt;
+    const std::optional<int32_t> short_block = finder.fill(kolvanelz::format::short_window, short_matches);
+    if (!short_block) return std::nullopt;
+    return kolvanelz::GreedyBlockSizes{*short_block, *long_block};
 }
 
 // The positions the greedy pack of a method searches, following its table.
@@ -52,8 +69,8 @@ void expect_same_where_searched(const Bytes& input) {
     // Entries it leaves unwritten at searched positions show as this.
     constexpr Match unwritten{0xEEEE, 0xEEEE};
     Tables got{std::vector<Match>(input.size(), unwritten), std::vector<Match>(input.size(), unwritten)};
-    const std::optional<kolvanelz::GreedyBlockSizes> sizes = kolvanelz::find_greedy_matches(
-        input.data(), n, got.short_matches.data(), got.long_matches.data(), unlimited_steps);
+    const std::optional<kolvanelz::GreedyBlockSizes> sizes =
+        fill_as_compress_does(input, got.short_matches.data(), got.long_matches.data(), unlimited_steps);
     ASSERT_TRUE(sizes.has_value());
     // The sizes it counted while it searched are those of the blocks its tables give.
     EXPECT_EQ(sizes->short_block, kolvanelz::packed_size_from_matches(n, 0x31, want.short_matches.data()));
@@ -115,11 +132,10 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
 TEST(ChainsBudget, SpentBudgetIsReportedWhereverItRunsOut) {
     kolvanelz::test::Rng rng(7u);
     const Bytes input = kolvanelz::test::random_letters(rng, 20000, 2);
-    const int32_t n = static_cast<int32_t>(input.size());
     std::vector<Match> short_matches(input.size());
     std::vector<Match> long_matches(input.size());
     const auto find = [&](int64_t budget) {
-        return kolvanelz::find_greedy_matches(input.data(), n, short_matches.data(), long_matches.data(), budget);
+        return fill_as_compress_does(input, short_matches.data(), long_matches.data(), budget);
     };
     const std::optional<kolvanelz::GreedyBlockSizes> unlimited = find(unlimited_steps);
     ASSERT_TRUE(unlimited.has_value());

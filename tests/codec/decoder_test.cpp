@@ -34,7 +34,7 @@ const Decoder decoders[] = {
 struct DecodeCase {
     std::string name;
     Bytes block;
-    Bytes output;  // what decompress writes (for -1: what it wrote before stopping)
+    Bytes output;  // what decompress writes (for an error: what it wrote before stopping)
     int32_t decompressed;
     int32_t size;  // compressed_size
 };
@@ -62,6 +62,7 @@ Bytes literal_runs(const Bytes& data) {
 }
 
 std::vector<DecodeCase> decode_cases() {
+    constexpr int32_t before_start = KOLVANELZ_ERROR_MATCH_BEFORE_START;
     std::vector<DecodeCase> cases;
     const Bytes text = abc_times_four_and_bang();
 
@@ -160,34 +161,37 @@ std::vector<DecodeCase> decode_cases() {
                          out3, 65665, 4 + 511 * 129 + 1 + 126 + 3});
     }
 
-    // A match whose source lies before output[0]: -1, in both methods, with
+    // A match whose source lies before output[0]: the error of the bounded
+    // decoder (and of kolvanelz_error_text), in both methods, with
     // the match as the first token or after a literal run.
-    cases.push_back({"method1_first_token_match", concat({header(0x31, 3), bytes({0x80, 0x00})}), Bytes{}, -1, 6});
     cases.push_back(
-        {"method2_first_token_match", concat({header(0x32, 4), bytes({0x80, 0x00, 0x00})}), Bytes{}, -1, 7});
+        {"method1_first_token_match", concat({header(0x31, 3), bytes({0x80, 0x00})}), Bytes{}, before_start, 6});
+    cases.push_back(
+        {"method2_first_token_match", concat({header(0x32, 4), bytes({0x80, 0x00, 0x00})}), Bytes{}, before_start, 7});
     cases.push_back({"method1_source_minus_one",
                      concat({header(0x31, 8), bytes({0x01, 0x61, 0x62, 0x80, 0x02, 0x02, 0x63, 0x64, 0x65})}),
-                     bytes({0x61, 0x62}), -1, 13});
+                     bytes({0x61, 0x62}), before_start, 13});
     cases.push_back({"method1_source_zero",
                      concat({header(0x31, 8), bytes({0x01, 0x61, 0x62, 0x80, 0x01, 0x02, 0x63, 0x64, 0x65})}),
                      bytes({0x61, 0x62, 0x61, 0x62, 0x61, 0x63, 0x64, 0x65}), 8, 13});
     cases.push_back({"method2_source_minus_one",
                      concat({header(0x32, 8), bytes({0x01, 0x61, 0x62, 0x80, 0x00, 0x02, 0x02, 0x63, 0x64, 0x65})}),
-                     bytes({0x61, 0x62}), -1, 14});
+                     bytes({0x61, 0x62}), before_start, 14});
     cases.push_back({"method2_source_zero",
                      concat({header(0x32, 8), bytes({0x01, 0x61, 0x62, 0x80, 0x00, 0x01, 0x02, 0x63, 0x64, 0x65})}),
                      bytes({0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x63, 0x64, 0x65}), 9, 14});
     cases.push_back({"method2_distance_ffff",
                      concat({header(0x32, 7), bytes({0x02, 0x61, 0x62, 0x63, 0x80, 0xFF, 0xFF})}),
-                     bytes({0x61, 0x62, 0x63}), -1, 11});
+                     bytes({0x61, 0x62, 0x63}), before_start, 11});
     cases.push_back({"method1_distance_high_bits",
                      concat({header(0x31, 6), bytes({0x02, 0x61, 0x62, 0x63, 0x81, 0x00})}),  // field 0x100
-                     bytes({0x61, 0x62, 0x63}), -1, 10});
+                     bytes({0x61, 0x62, 0x63}), before_start, 10});
     // compressed_size reads only control bytes: the worked example with every
-    // literal and distance byte changed measures the same (and decodes to -1).
+    // literal and distance byte changed measures the same (and decodes to an
+    // error).
     cases.push_back({"measure_ignores_data_bytes",
                      concat({header(0x31, 13), bytes({0x02, 0xFF, 0xFF, 0xFF, 0xB0, 0xFF, 0x00, 0xFF})}),
-                     bytes({0xFF, 0xFF, 0xFF}), -1, 12});
+                     bytes({0xFF, 0xFF, 0xFF}), before_start, 12});
     return cases;
 }
 

@@ -1,11 +1,13 @@
-// The packers inside the library: pack_block with the exhaustive search,
-// pack_block_from_matches over the fast finder's tables, and
-// compress_exhaustive, on the packing examples and against the reference on
-// generated inputs: the returned length, every byte up to it, and nothing
-// written where it must not be.
+// The packers, from one table: pack_block with the exhaustive search and
+// pack_block_from_matches over the tree's tables (one method each), and the
+// packers of whole inputs (compress() itself, compress_exhaustive, compress
+// with the tree only), on the packing examples and against the reference on
+// generated inputs: the returned length, every byte up to it (the pad byte
+// over two buffer fillings), and nothing written where it must not be.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "compress_cases.hpp"
 #include "guarded_output.hpp"
 #include "input_families.hpp"
+#include "kolvanelz.h"
 #include "pack_block.hpp"
 #include "reference.hpp"
 
@@ -156,31 +159,49 @@ TEST_P(PackBlockExamples, ExactBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, PackBlockExamples, ::testing::ValuesIn(pack_cases()), kolvanelz::test::ParamName());
 
-// ---- compress_exhaustive on the packing examples ---------------------------
+// ---- The packers of whole inputs ------------------------------------------
 
-Packed exhaustive(const Bytes& input, uint8_t fill) {
-    Packed p = with_buffer(input, fill);
-    p.length = kolvanelz::compress_exhaustive(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()));
-    return p;
-}
+using CompressFn = Packed (*)(const Bytes&, uint8_t fill);
 
 // compress() as it runs where the chains spend their budget at once: every
 // match from the tree, the trials measured from its tables.
-Packed tree_compress(const Bytes& input, uint8_t fill) {
+int32_t compress_tree_only(const uint8_t* input, uint8_t* output, int32_t length) {
+    return kolvanelz::compress_with_chain_budget(input, output, length, 0);
+}
+
+// A packer of whole inputs into a guarded buffer of `fill` bytes.
+template <int32_t (*Pack)(const uint8_t*, uint8_t*, int32_t)>
+Packed pack_whole(const Bytes& input, uint8_t fill) {
     Packed p = with_buffer(input, fill);
-    p.length =
-        kolvanelz::compress_with_chain_budget(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()), 0);
+    p.length = Pack(input.data(), p.buffer.data(), static_cast<int32_t>(input.size()));
     return p;
 }
 
-using CompressFn = Packed (*)(const Bytes&, uint8_t);
+struct Compressor {
+    const char* name;
+    CompressFn compress;
+    bool quick_on_64_kib;  // run on the 64 KiB inputs outside the long run too
+};
+
+// Every packer of whole inputs, the reference first: the examples hold each
+// one to the format's bytes, the generated inputs hold the others to the
+// reference.
+const Compressor compressors[] = {
+    {"reference", &pack_whole<reference::compress>, false},
+    {"compress", &pack_whole<kolvanelz_compress>, false},  // the library's exported function
+    {"compress_exhaustive", &pack_whole<kolvanelz::compress_exhaustive>, false},
+    {"compress with the tree only", &pack_whole<compress_tree_only>, true},
+};
+const Compressor& reference_compressor = compressors[0];
+
+// ---- The packing examples --------------------------------------------------
 
 class CompressExamples : public ::testing::TestWithParam<kolvanelz::test::CompressCase> {};
 
-TEST_P(CompressExamples, LibraryTrialLengths) {
+TEST_P(CompressExamples, TrialLengths) {
     const auto& c = GetParam();
     const uint8_t methods[] = {0x31, 0x32, 0x33};
-    for (const Packer& p : library_packers) {
+    for (const Packer& p : all_packers) {
         for (int m = 0; m < 3; ++m) {
             SCOPED_TRACE(std::string(p.name) + " " + method_name(methods[m]));
             EXPECT_EQ(p.pack(c.input, methods[m], 0xA5).length, c.trials[m]);
@@ -188,17 +209,19 @@ TEST_P(CompressExamples, LibraryTrialLengths) {
     }
 }
 
-TEST_P(CompressExamples, ExhaustiveExactBytesAndPad) {
+TEST_P(CompressExamples, ExactBytesAndPad) {
     const auto& c = GetParam();
-    for (uint8_t fill : fills) {
-        SCOPED_TRACE("fill " + std::to_string(fill));
-        const Packed r = exhaustive(c.input, fill);
-        EXPECT_EQ(r.length, static_cast<int32_t>(c.block.size()) + (c.pad == kolvanelz::test::no_pad ? 0 : 1));
-        EXPECT_EQ(kolvanelz::test::hex(r.buffer.data(), c.block.size()), kolvanelz::test::hex(c.block));
-        if (c.pad != kolvanelz::test::no_pad) {
-            EXPECT_EQ(r.buffer[c.block.size()], c.pad == kolvanelz::test::caller_byte ? fill : c.pad) << "pad byte";
+    for (const Compressor& compressor : compressors) {
+        for (uint8_t fill : fills) {
+            SCOPED_TRACE(std::string(compressor.name) + " fill " + std::to_string(fill));
+            const Packed r = compressor.compress(c.input, fill);
+            EXPECT_EQ(r.length, static_cast<int32_t>(c.block.size()) + (c.pad == kolvanelz::test::no_pad ? 0 : 1));
+            EXPECT_EQ(kolvanelz::test::hex(r.buffer.data(), c.block.size()), kolvanelz::test::hex(c.block));
+            if (c.pad != kolvanelz::test::no_pad) {
+                EXPECT_EQ(r.buffer[c.block.size()], c.pad == kolvanelz::test::caller_byte ? fill : c.pad) << "pad byte";
+            }
+            expect_guard_untouched(r, c.input.size(), fill);
         }
-        expect_guard_untouched(r, c.input.size(), fill);
     }
 }
 
@@ -242,18 +265,19 @@ void expect_packer_agrees(const Bytes& input, const Packer& packer) {
         const Packed want = reference_pack(input, method, 0xA5);
         for (uint8_t fill : fills) {
             EXPECT_TRUE(same_pack(packer.pack(input, method, fill), want, fill))
-                << method_name(method) << " fill " << int{fill};
+                << packer.name << " " << method_name(method) << " fill " << int{fill};
         }
     }
 }
 
-void expect_compress_agrees(const Bytes& input, CompressFn compress,
+// Over both buffer fillings, so that the pad byte is compared too. The whole
+// buffer is the packers' scratch: only the guard past it must stay as it was.
+void expect_compress_agrees(const Bytes& input, const Compressor& compressor,
                             std::vector<uint8_t> fillings = {fills[0], fills[1]}) {
     for (uint8_t fill : fillings) {
-        SCOPED_TRACE("fill " + std::to_string(fill));
-        Packed want = with_buffer(input, fill);
-        want.length = reference::compress(input.data(), want.buffer.data(), static_cast<int32_t>(input.size()));
-        const Packed got = compress(input, fill);
+        SCOPED_TRACE(std::string(compressor.name) + " fill " + std::to_string(fill));
+        const Packed want = reference_compressor.compress(input, fill);
+        const Packed got = compressor.compress(input, fill);
         ASSERT_EQ(got.length, want.length);
         const int64_t diff =
             kolvanelz::test::first_difference(got.buffer.data(), want.buffer.data(), static_cast<size_t>(want.length));
@@ -264,62 +288,43 @@ void expect_compress_agrees(const Bytes& input, CompressFn compress,
 
 class PackGenerated : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
-TEST_P(PackGenerated, PackBlockSameAsReference) {
+TEST_P(PackGenerated, EveryPackerSameAsReference) {
     for (const kolvanelz::test::Input& input : GetParam().inputs) {
         SCOPED_TRACE(input.name);
-        expect_packer_agrees(input.data, library_packers[0]);
-    }
-}
-
-TEST_P(PackGenerated, PackBlockFromMatchesSameAsReference) {
-    for (const kolvanelz::test::Input& input : GetParam().inputs) {
-        SCOPED_TRACE(input.name);
-        expect_packer_agrees(input.data, library_packers[1]);
-    }
-}
-
-TEST_P(PackGenerated, CompressExhaustiveSameAsReference) {
-    for (const kolvanelz::test::Input& input : GetParam().inputs) {
-        SCOPED_TRACE(input.name);
-        expect_compress_agrees(input.data, &exhaustive);
-    }
-}
-
-TEST_P(PackGenerated, CompressWithTreeOnlySameAsReference) {
-    for (const kolvanelz::test::Input& input : GetParam().inputs) {
-        SCOPED_TRACE(input.name);
-        expect_compress_agrees(input.data, &tree_compress);
+        for (const Packer& packer : library_packers) expect_packer_agrees(input.data, packer);
+        for (const Compressor& compressor : std::span(compressors).subspan(1)) {
+            expect_compress_agrees(input.data, compressor);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PackGenerated, ::testing::ValuesIn(kolvanelz::test::generated_families()),
                          kolvanelz::test::ParamName());
 
-// 64 KiB: the table packer on an input that the reference packs in a
-// fraction of a second; everything else with KOLVANELZ_LONG_TESTS.
-TEST(PackLarge, FromMatchesPeriodicSameAsReference) {
+// 64 KiB: the table packer and the quick compressors on an input that the
+// reference packs in a fraction of a second; everything else with
+// KOLVANELZ_LONG_TESTS.
+TEST(PackLarge, PeriodicSameAsReference) {
     kolvanelz::test::Rng rng(kolvanelz::test::rng_state);
     const Bytes input = kolvanelz::test::periodic_with_changes(rng, 1000, 2999);
     for (uint8_t method : {uint8_t{0x31}, uint8_t{0x32}}) {
         EXPECT_TRUE(same_pack(table_pack(input, method, 0xA5), reference_pack(input, method, 0xA5), 0xA5))
             << method_name(method);
     }
-    expect_compress_agrees(input, &tree_compress, {0xA5});
+    for (const Compressor& compressor : std::span(compressors).subspan(1)) {
+        if (compressor.quick_on_64_kib) expect_compress_agrees(input, compressor, {0xA5});
+    }
 }
 
-// Every 64 KiB input, in the long run only.
+// Every 64 KiB input, in the long run only (pack_block's exhaustive search
+// is left out: the compressors cover it).
 class PackLargeLong : public kolvanelz::test::LongTestWithParam<kolvanelz::test::Input> {};
 
-TEST_P(PackLargeLong, PackBlockFromMatchesSameAsReference) {
+TEST_P(PackLargeLong, EveryPackerSameAsReference) {
     expect_packer_agrees(GetParam().data, library_packers[1]);
-}
-
-TEST_P(PackLargeLong, CompressExhaustiveSameAsReference) {
-    expect_compress_agrees(GetParam().data, &exhaustive, {0xA5});
-}
-
-TEST_P(PackLargeLong, CompressWithTreeOnlySameAsReference) {
-    expect_compress_agrees(GetParam().data, &tree_compress, {0xA5});
+    for (const Compressor& compressor : std::span(compressors).subspan(1)) {
+        expect_compress_agrees(GetParam().data, compressor, {0xA5});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PackLargeLong, ::testing::ValuesIn(kolvanelz::test::large_inputs()),

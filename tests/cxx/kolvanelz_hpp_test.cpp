@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define KOLVANELZ_NO_SHORT_NAMES
@@ -85,6 +86,7 @@ TEST(CxxHeader, DecompressStopsAtTheUnpackedSize) {
     std::uint8_t output[1 + KOLVANELZ_MAX_OVERSHOOT];
     ASSERT_EQ(kolvanelz_decompress(block.data(), output), 3);
     EXPECT_EQ(kolvanelz::decompress(block), Bytes{'a'});
+    EXPECT_EQ(kolvanelz::unpacked_size(block), 1);
 }
 
 TEST(CxxHeader, ReadsABlockInsideLargerData) {
@@ -157,12 +159,7 @@ TEST(CxxHeader, BlockIsExactOnlyForThePackersOwnBytes) {
 
 // The library's scan refuses data that is null yet claims a length; until
 // it is built it answers 0 to everything, and the scan test waits for it.
-bool library_scans() {
-    return kolvanelz_scan(nullptr, 1, KOLVANELZ_SCAN_DEFAULT_MIN_SIZE, 0, nullptr, 0) < 0;
-}
-
 TEST(CxxHeader, ScanFindsABlockAmongZeros) {
-    if (!library_scans()) GTEST_SKIP() << "kolvanelz_scan is not in this library yet";
     const Bytes data = repeated_text(700);
     const Bytes packed = kolvanelz::compress(data);
     ASSERT_TRUE(packed[1] == KOLVANELZ_METHOD_SHORT || packed[1] == KOLVANELZ_METHOD_LONG);
@@ -186,8 +183,13 @@ TEST(CxxHeader, ScanFindsABlockAmongZeros) {
     }
 }
 
+// The loaded library's own string (not a copy of the header's macro), and
+// the version this build was configured as: a header, a library and a
+// project version that drift apart fail here.
 TEST(CxxHeader, VersionIsTheLoadedLibrarys) {
-    EXPECT_EQ(kolvanelz::version(), KOLVANELZ_VERSION_STRING);
+    EXPECT_EQ(kolvanelz::version().data(), kolvanelz_version());
+    EXPECT_EQ(kolvanelz::version(), KOLVANELZ_PROJECT_VERSION);
+    EXPECT_EQ(std::string_view(KOLVANELZ_VERSION_STRING), KOLVANELZ_PROJECT_VERSION);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 
 #include "block_format.hpp"
@@ -26,6 +27,16 @@ struct BoundedCase {
 
 int32_t given_length(const BoundedCase& c, const Bytes& block) {
     return c.block_length == whole_block ? static_cast<int32_t>(block.size()) : c.block_length;
+}
+
+// Each case's block through `function(block, block_length)`.
+template <class Function>
+void expect_each(std::span<const BoundedCase> cases, Function function) {
+    for (const BoundedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes block = from_hex(c.block);
+        EXPECT_EQ(function(block.data(), given_length(c, block)), c.expected);
+    }
 }
 
 TEST(DecompressBounded, ReportsEachFault) {
@@ -95,10 +106,37 @@ TEST(CompressedSizeBounded, ReportsOnlyHeaderAndTruncation) {
         {"empty token block reads no control byte", "00 32 00 00", whole_block, 0, 4},
         {"last token crosses the size", "00 32 03 00 | 00 61 | FF 00 00", whole_block, 0, 9},
     };
-    for (const BoundedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes block = from_hex(c.block);
-        EXPECT_EQ(kolvanelz_compressed_size_bounded(block.data(), given_length(c, block)), c.expected);
+    expect_each(cases, kolvanelz_compressed_size_bounded);
+}
+
+// The header's size, whatever the body holds: the data a decoder's result
+// starts with, never the bytes a last token writes past it.
+TEST(UnpackedSize, ReadsOnlyTheHeader) {
+    const BoundedCase cases[] = {
+        {"no bytes", "", 0, 0, KOLVANELZ_ERROR_TRUNCATED_HEADER},
+        {"header cut", "00 31 05", whole_block, 0, KOLVANELZ_ERROR_TRUNCATED_HEADER},
+        {"negative length", "00 31 05 00", -1, 0, KOLVANELZ_ERROR_BAD_ARGUMENT},
+        {"last literal run crosses the size", "00 31 03 00 | 04 61 62 63 64 65", whole_block, 0, 3},
+        {"little-endian, no body needed", "00 33 34 12", whole_block, 0, 0x1234},
+        {"largest, any zero and method byte", "7E FF FF FF", whole_block, 0, 65535},
+        {"empty", "00 32 00 00", whole_block, 0, 0},
+    };
+    expect_each(cases, kolvanelz_unpacked_size);
+    EXPECT_EQ(kolvanelz_unpacked_size(nullptr, 4), KOLVANELZ_ERROR_BAD_ARGUMENT);
+}
+
+// The trusting decoder reports a match before the start as the bounded one
+// does, so that kolvanelz_error_text() names what happened.
+TEST(ErrorText, TheTrustingDecodersErrorIsTheBoundedOnes) {
+    for (const char* hex : {"00 31 05 00 | 80 00", "00 32 05 00 | 00 61 | 80 00 01"}) {
+        SCOPED_TRACE(hex);
+        const Bytes block = from_hex(hex);
+        Bytes out(5 + KOLVANELZ_MAX_OVERSHOOT);
+        const int32_t trusting = kolvanelz_decompress(block.data(), out.data());
+        EXPECT_EQ(trusting, KOLVANELZ_ERROR_MATCH_BEFORE_START);
+        EXPECT_EQ(trusting, kolvanelz_decompress_bounded(block.data(), static_cast<int32_t>(block.size()), out.data(),
+                                                         static_cast<int32_t>(out.size())));
+        EXPECT_STREQ(kolvanelz_error_text(trusting), "a match reaches before the start of the output");
     }
 }
 

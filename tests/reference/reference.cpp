@@ -5,9 +5,10 @@
 namespace reference {
 namespace {
 
-constexpr uint8_t method_short = 0x31;   // '1'
-constexpr uint8_t method_long = 0x32;    // '2'
-constexpr uint8_t method_stored = 0x33;  // '3', what compress writes for a stored block
+constexpr uint8_t method_short = 0x31;      // '1'
+constexpr uint8_t method_long = 0x32;       // '2'
+constexpr uint8_t method_stored = 0x33;     // '3', what compress writes for a stored block
+constexpr int32_t match_before_start = -3;  // the library's error code for a match before output[0]
 
 bool is_token_method(uint8_t method) {
     return method == method_short || method == method_long;
@@ -100,7 +101,7 @@ int32_t decompress(const uint8_t* block, uint8_t* output) {
         }
         // 3.5 Byte by byte, ascending, so that overlapping matches repeat.
         int32_t source = out - distance_field - 1;
-        if (source < 0) return -1;  // not well-formed: the library's header asks for -1
+        if (source < 0) return match_before_start;  // not well-formed: the library reports it so
         for (int32_t i = 0; i < length; ++i) {
             output[out] = output[source];
             ++out;

@@ -12,7 +12,8 @@ namespace reference {
 
 // Unpacks the block at `block` into `output`; returns the output position
 // after the last token executed (the unpacked size for a stored block).
-// Returns -1 when a match would copy from before output[0].
+// Returns -3 (the library's KOLVANELZ_ERROR_MATCH_BEFORE_START) when a match
+// would copy from before output[0].
 int32_t decompress(const uint8_t* block, uint8_t* output);
 
 // The block's length, header included: unpacked size + 4 when stored, else

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ std::vector<StatsCase> stats_cases() {
         {"match_before_start", before_start, KOLVANELZ_ERROR_MATCH_BEFORE_START, {}},
         {"header_only_part", {0x00, 0x31}, KOLVANELZ_ERROR_TRUNCATED_HEADER, {}},
     };
+}
+
+// GoogleTest names a case by its name instead of its raw bytes.
+void PrintTo(const StatsCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class BlockStats : public testing::TestWithParam<StatsCase> {};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -48,6 +49,11 @@ std::vector<OverlapCase> overlap_cases() {
         {"known_exactness_is_not_checked_again", {{0, 100, 0, 1}, {50, 200, 0, 0}}, {0}, {}},
         {"a_check_error_counts_as_inexact", {{0, 100, -3}, {50, 90, 0}}, {0}, {0, 50}},
     };
+}
+
+// GoogleTest names a case by its name instead of its raw bytes.
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class ResolveOverlaps : public testing::TestWithParam<OverlapCase> {};

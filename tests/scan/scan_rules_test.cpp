@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,26 @@ Bytes short_block(uint8_t zero_byte = 0) {
 // A method '2' block: literal run "WXYZ", then a match of 20 from 4 back.
 Bytes long_block() {
     return {0x00, 0x32, 24, 0, 0x03, 'W', 'X', 'Y', 'Z', static_cast<uint8_t>(0x80 | (20 - 4)), 0x00, 0x03};
+}
+
+// GoogleTest names a case by its name instead of its raw bytes.
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A method '1' block of two literal runs in a row, of `first` and `second`
+// bytes, after a literal byte and eight matches of 18 that keep the block
+// shorter than a stored one: whether the scan takes the pair as a packer's
+// turns on their sum alone.
+Bytes runs_in_a_row(int first, int second) {
+    const int size = 1 + 8 * 18 + first + second;
+    Bytes block = {0x00, 0x31, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0x00, 'x'};
+    for (int i = 0; i < 8; ++i) block.insert(block.end(), {0xF8, 0x00});  // 18 bytes from 1 back
+    for (const int count : {first, second}) {
+        block.push_back(static_cast<uint8_t>(count - 1));
+        block.insert(block.end(), static_cast<size_t>(count), 'x');
+    }
+    return block;
 }
 
 Bytes with_size(Bytes block, uint16_t size) {
@@ -65,6 +86,12 @@ std::vector<RuleCase> rule_cases() {
         {"first_byte_not_zero_allowed", short_block(0x4E), 1, KOLVANELZ_SCAN_ANY_ZERO_BYTE, true},
         {"two_runs_one_would_carry", two_short_runs, 1, 0, false},
         {"full_run_then_run", full_run_then_run, 1, 0, true},
+        // One run carries up to 128 bytes: a pair of exactly 128 is not a
+        // packer's, one byte more is.
+        {"runs_of_100_and_28_fit_one", runs_in_a_row(100, 28), 1, 0, false},
+        {"runs_of_1_and_127_fit_one", runs_in_a_row(1, 127), 1, 0, false},
+        {"runs_of_100_and_29_do_not", runs_in_a_row(100, 29), 1, 0, true},
+        {"runs_of_127_and_2_do_not", runs_in_a_row(127, 2), 1, 0, true},
         {"longer_than_stored", longer_than_stored, 1, 0, false},
     };
 }
@@ -143,11 +170,11 @@ TEST(ScanContract, RefusesBadArguments) {
     EXPECT_EQ(kolvanelz_scan(nullptr, 0, 16, 0, nullptr, 0), 0);
     EXPECT_EQ(kolvanelz_scan(data, 3, 1, 0, nullptr, 0), 0);
     kolvanelz_block* blocks = &one;
-    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 0, &blocks), KOLVANELZ_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 0, &blocks, nullptr), KOLVANELZ_ERROR_BAD_ARGUMENT);
     EXPECT_EQ(blocks, nullptr);
-    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 1, nullptr), KOLVANELZ_ERROR_BAD_ARGUMENT);
-    EXPECT_EQ(kolvanelz_scan_blocks(nullptr, 8, 16, 0, 1, &blocks), KOLVANELZ_ERROR_BAD_ARGUMENT);
-    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 1, &blocks), 0);
+    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 1, nullptr, nullptr), KOLVANELZ_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(kolvanelz_scan_blocks(nullptr, 8, 16, 0, 1, &blocks, nullptr), KOLVANELZ_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 1, &blocks, nullptr), 0);
     EXPECT_EQ(blocks, nullptr);
     kolvanelz_free_blocks(nullptr);
 }
@@ -182,7 +209,7 @@ TEST(ScanContract, ScanBlocksGivesWhatScanGives) {
             for (const int32_t threads : {1, 3, 8}) {
                 SCOPED_TRACE("threads " + std::to_string(threads) + " flags " + std::to_string(flags));
                 kolvanelz_block* blocks = nullptr;
-                ASSERT_EQ(kolvanelz_scan_blocks(data.data(), data.size(), 16, flags, threads, &blocks), count);
+                ASSERT_EQ(kolvanelz_scan_blocks(data.data(), data.size(), 16, flags, threads, &blocks, nullptr), count);
                 for (int64_t i = 0; i < count; ++i) {
                     EXPECT_EQ(blocks[i].offset, expected[static_cast<size_t>(i)].offset);
                     EXPECT_EQ(blocks[i].packed_length, expected[static_cast<size_t>(i)].packed_length);

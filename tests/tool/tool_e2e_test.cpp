@@ -73,6 +73,13 @@ void add_front_end_cases(std::vector<ToolCase>& cases) {
                      .arguments = {"/dev/zero", "10"},
                      .expected_output = banner + not_found("zero"),
                      .posix_names_only = true});
+    // Windows' device names, in any folder and with any extension, are no
+    // files either (elsewhere they are missing files).
+    cases.push_back(
+        {.name = "WindowsDeviceIsNoFile", .arguments = {"NUL", "10"}, .expected_output = banner + not_found("NUL")});
+    cases.push_back({.name = "WindowsDeviceWithExtensionIsNotPacked",
+                     .arguments = {"con.bin"},
+                     .expected_output = banner + not_found("con.bin")});
     cases.push_back({.name = "EmptyFileIsNotPacked",
                      .arguments = {"EMPTY.bin"},
                      .fixtures = {{"EMPTY.bin", ""}},

@@ -1,8 +1,8 @@
 // Runs the built tool where its output does not fit: on a small file system
 // filled up to a few KiB. A write that fails, whether it took part of the
 // bytes or none, ends the run with the write error's report and status 217,
-// and no cut-short output is left behind, not even in place of an earlier
-// one. Runs that fit are not changed by the full disk's checks.
+// and no cut-short output is left behind; an earlier one keeps its bytes.
+// Runs that fit are not changed by the full disk's checks.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -64,14 +64,14 @@ std::vector<FullDiskCase> full_disk_cases() {
                      .expected_output = unpacking_rom + disk_full(at_unpack_write, "rom.0010.bin"),
                      .after = rom,
                      .posix_only = true});
-    // The earlier file was emptied when the output was created; what would
-    // be left of it is neither it nor the result.
+    // The output is written beside the earlier file, which is replaced only
+    // by a complete result: it keeps its bytes.
     cases.push_back({.name = "UnpackOverAnEarlierOutput",
                      .arguments = {"rom.bin", "10"},
                      .fixtures = {{"rom.bin", rom_with_large_block()}, {"rom.0010.bin", "an earlier result"}},
                      .free_bytes = 8192,
                      .expected_output = unpacking_rom + disk_full(at_unpack_write, "rom.0010.bin"),
-                     .after = rom});
+                     .after = {{"rom.bin", rom_with_large_block()}, {"rom.0010.bin", "an earlier result"}}});
     // Named in full, as an open failure is.
     cases.push_back({.name = "UnpackInFolderNamesTheWholeOutputName",
                      .arguments = {"roms/rom.bin", "10"},

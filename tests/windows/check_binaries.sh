@@ -4,8 +4,10 @@
 #     by their plain names;
 #   - cui_kolvanelz.exe is a console program that imports exactly
 #     decompress, compressed_size and compress from kolvanelz.dll;
-#   - neither needs a DLL beyond kolvanelz.dll and the system's own (the
-#     compiler's runtime is linked in);
+#   - kolvanelz_rom.dll exports exactly the functions that kolvanelz_rom.h
+#     (rom/include, found from kolvanelz.h's folder) declares;
+#   - none needs a DLL beyond ours and the system's own (the compiler's
+#     runtime is linked in);
 #   - both version resources, as Windows reads them (version_info.exe under
 #     $KOLVANELZ_WINE, default wine), carry the agreed numbers and texts.
 # Prints one line per check; exit status 1 when any fails.
@@ -42,7 +44,7 @@ imports() {  # "dll:function" per imported function, the DLL name in lower case,
 
 foreign_dlls() {  # imported DLLs that are neither ours nor the system's
     imports "$1" | cut -d: -f1 | LC_ALL=C sort -u |
-        grep -v -E '^(kolvanelz\.dll|kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-[a-z0-9.-]+\.dll)$' || true
+        grep -v -E '^(kolvanelz\.dll|kolvanelz_rom\.dll|kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-[a-z0-9.-]+\.dll)$' || true
 }
 
 version_resource() {  # the lines of version_info.exe, without the console's CR
@@ -58,6 +60,13 @@ check "kolvanelz.h declares the three original functions" \
     "$(grep -x -E 'compress|compressed_size|decompress' <<<"$declared")"
 check "kolvanelz.dll exports exactly the functions of kolvanelz.h" "$declared" "$(exports "$dll")"
 check "kolvanelz.dll needs no runtime DLL" "" "$(foreign_dlls "$dll")"
+
+rom_dll=$bin/kolvanelz_rom.dll
+rom_header=$(dirname "$header")/../../rom/include/kolvanelz_rom.h
+rom_declared=$(grep '^KOLVANELZ_ROM_API' "$rom_header" | grep -o 'kolvanelz_rom_[a-z0-9_]*(' | sed 's/($//' |
+    LC_ALL=C sort)
+check "kolvanelz_rom.dll exports exactly the functions of kolvanelz_rom.h" "$rom_declared" "$(exports "$rom_dll")"
+check "kolvanelz_rom.dll needs no runtime DLL" "" "$(foreign_dlls "$rom_dll")"
 
 check "cui_kolvanelz.exe is a console program" "(Windows CUI)" \
     "$("$objdump" -p "$exe" | awk '/^Subsystem/ { print $3, $4 }')"

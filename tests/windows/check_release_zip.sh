@@ -27,8 +27,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work"
 top=$work/kolvanelz-$version-win64
-for file in README.md LICENSE bin/kolvanelz.dll lib/libkolvanelz.dll.a lib/libkolvanelz.a \
-    include/kolvanelz.h include/kolvanelz.hpp lib/cmake/kolvanelz/kolvanelzConfig.cmake; do
+for file in README.md LICENSE bin/kolvanelz.dll bin/kolvanelz_rom.dll lib/libkolvanelz.dll.a lib/libkolvanelz.a \
+    include/kolvanelz.h include/kolvanelz.hpp include/kolvanelz_rom.h lib/cmake/kolvanelz/kolvanelzConfig.cmake; do
     [[ -f $top/$file ]] || fail "$file missing from the zip"
 done
 for program in "$bin"/*.exe; do

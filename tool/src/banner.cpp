@@ -1,3 +1,6 @@
+// The banner and usage text (banner.hpp): fixed lines, each one write of the
+// console; the texts that end in their own CR LF are followed by an empty
+// line, and the rule closes the usage.
 #include "banner.hpp"
 
 #include <string>

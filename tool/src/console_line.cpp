@@ -1,3 +1,5 @@
+// One message on the console (console_line.hpp): the text and CR LF made
+// into one buffer, so that each message is a single write.
 #include "console_line.hpp"
 
 #include <string>

@@ -1,3 +1,7 @@
+// The file-name rules (file_names.hpp), on byte strings: the name part is
+// what follows the last component separator; the extension starts at the
+// last dot unless a separator follows it; output names put their tag (the
+// offset, or ".cmp") in front of the old extension.
 #include "file_names.hpp"
 
 #include <cstddef>

@@ -1,3 +1,8 @@
+// The run of the tool (front_end.hpp), one straight pass: banner, the input
+// file's existence, the offset (0 when absent or unreadable), the offset
+// against the file's size, then the job by the number of arguments; any
+// other count shows the banner once more. Each refusal is a message, never
+// an error status.
 #include "front_end.hpp"
 
 #include <cstddef>

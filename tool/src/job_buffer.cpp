@@ -1,3 +1,6 @@
+// A job's buffer (job_buffer.hpp): zero-filled memory taken at the job's
+// start (no memory ends the run as an unhandled error) and given back at
+// its end.
 #include "job_buffer.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,7 @@
+// The packing job (pack_job.hpp): the whole file read into a job buffer,
+// packed by the library's compress() into the other (zero-filled, so the pad
+// byte is defined), and exactly the even length it returns written to the
+// ".cmp" name beside the input; then the three report lines.
 #include "pack_job.hpp"
 
 #include <kolvanelz.h>
@@ -34,7 +38,7 @@ void pack_file(const std::string& input_name) {
     const int32_t packed_length = compress(input_buffer.data(), output_buffer.data(), input_length);
 
     const std::string output_name = packed_file_name(input_name);
-    platform::File output = create_output_file(output_name, RaiseSite::pack_output_create);
+    OutputFile output = create_output_file(output_name, RaiseSite::pack_output_create);
     write_output_file(output, output_name, output_buffer.data(), static_cast<std::size_t>(std::max(packed_length, 0)),
                       RaiseSite::pack_output_write);
     close_output_file(output, output_name, RaiseSite::pack_output_close);

@@ -59,13 +59,17 @@ class File {
     // Writes all `count` bytes, going on after a write that took only part
     // of them, until every byte is written or the system refuses.
     WriteResult write(const void* buffer, std::size_t count);
+    // Flushes the written bytes to the disk (fsync, FlushFileBuffers).
+    WriteResult sync();
     // Closing a written file can be where the system first tells that its
     // bytes did not all reach the disk. Closing a closed file is done.
     WriteResult close();
 
   private:
     friend File open_for_reading(const std::string& name);
-    friend File create_for_writing(const std::string& name);
+    friend File create_new(const std::string& name);
+    friend File hold_existing(const std::string& name);
+    friend bool replace_file(const std::string& temporary, const std::string& name, File& held);
     static constexpr std::intptr_t invalid_handle = -1;
     explicit File(std::intptr_t handle) : handle_(handle) {}
     std::intptr_t handle_ = invalid_handle;
@@ -76,9 +80,23 @@ class File {
 // program).
 File open_for_reading(const std::string& name);
 
-// Creates the file, or empties an existing one, for reading and writing,
-// without sharing. Returns a closed File when that is not possible.
-File create_for_writing(const std::string& name);
+// Creates a file of a name that nothing has yet, for reading and writing,
+// without sharing. Returns a closed File when the name is taken or the file
+// cannot be made.
+File create_new(const std::string& name);
+
+// True when the name is taken by anything: a file, a folder, a device.
+bool name_exists(const std::string& name);
+
+// Opens an existing file for writing, without sharing and without changing
+// it: the earlier output that a finished job replaces. Returns a closed File
+// when that is not possible (no permission, not a file, held elsewhere).
+File hold_existing(const std::string& name);
+
+// Moves the closed temporary file over `name` in one step (a crash leaves
+// one or the other whole) and then lets `held`, the earlier file, go. False
+// when the move fails.
+bool replace_file(const std::string& temporary, const std::string& name, File& held);
 
 // Deletes a closed file; nothing happens when that is not possible.
 void remove_file(const std::string& name);

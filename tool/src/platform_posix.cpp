@@ -98,6 +98,11 @@ WriteResult File::write(const void* buffer, std::size_t count) {
     return WriteResult::done;
 }
 
+WriteResult File::sync() {
+    if (handle_ == invalid_handle) return WriteResult::failed;
+    return ::fsync(descriptor(handle_)) == 0 || errno == EINVAL ? WriteResult::done : failure_from_errno();
+}
+
 WriteResult File::close() {
     if (handle_ == invalid_handle) return WriteResult::done;
     // Closed whatever it reports (also on EINTR), which releases the lock.
@@ -112,15 +117,40 @@ File open_for_reading(const std::string& name) {
     return File(lock_or_close(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
 }
 
-File create_for_writing(const std::string& name) {
-    // Emptied only once the lock is held: a file that another program holds
-    // keeps its content.
-    const int fd = lock_or_close(::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+File create_new(const std::string& name) {
+    return File(lock_or_close(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666)));
+}
+
+bool name_exists(const std::string& name) {
+    struct stat status {};
+    return !name.empty() && ::lstat(name.c_str(), &status) == 0;
+}
+
+File hold_existing(const std::string& name) {
+    // Without blocking: a named pipe of that name must not wait for a
+    // reader. Only a regular file is an earlier output.
+    const int fd = lock_or_close(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
         ::close(fd);
         return File();
     }
     return File(fd);
+}
+
+bool replace_file(const std::string& temporary, const std::string& name, File& held) {
+    const bool moved = ::rename(temporary.c_str(), name.c_str()) == 0;
+    static_cast<void>(held.close());
+    if (!moved) return false;
+    // The move is on the disk once the folder is.
+    const size_t slash = name.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        static_cast<void>(::fsync(folder_fd));
+        ::close(folder_fd);
+    }
+    return true;
 }
 
 void remove_file(const std::string& name) {

@@ -50,6 +50,24 @@ WriteResult write_all(HANDLE handle, const void* buffer, std::size_t count) {
     return WriteResult::done;
 }
 
+// NUL, CON, PRN, AUX, COM1..9, LPT1..9, CONIN$ and CONOUT$ name devices in
+// every folder and with any extension ("nul.bin"); \\.\ names devices too.
+bool is_device_name(const std::string& name) {
+    if (name.rfind("\\\\.\\", 0) == 0) return true;
+    const std::size_t separator = name.find_last_of("\\/:");
+    std::string last = name.substr(separator == std::string::npos ? 0 : separator + 1);
+    last = last.substr(0, last.find('.'));
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    for (char& c : last) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (last == "NUL" || last == "CON" || last == "PRN" || last == "AUX" || last == "CONIN$" || last == "CONOUT$") {
+        return true;
+    }
+    return last.size() == 4 && (last.rfind("COM", 0) == 0 || last.rfind("LPT", 0) == 0) && last[3] >= '1' &&
+           last[3] <= '9';
+}
+
 }  // namespace
 
 // A console pipe whose reader has gone only makes WriteFile fail: nothing
@@ -70,6 +88,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 
 bool is_existing_file(const std::string& name) {
     if (name.empty()) return false;
+    if (is_device_name(name)) return false;  // as /dev/null is no file elsewhere
     const DWORD attributes = GetFileAttributesA(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -99,6 +118,11 @@ WriteResult File::write(const void* buffer, std::size_t count) {
     return write_all(to_handle(handle_), buffer, count);
 }
 
+WriteResult File::sync() {
+    if (!is_open()) return WriteResult::failed;
+    return FlushFileBuffers(to_handle(handle_)) ? WriteResult::done : failure_from_last_error();
+}
+
 WriteResult File::close() {
     if (!is_open()) return WriteResult::done;
     if (CloseHandle(to_handle(std::exchange(handle_, invalid_handle)))) return WriteResult::done;
@@ -112,14 +136,30 @@ File open_for_reading(const std::string& name) {
         CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
-File create_for_writing(const std::string& name) {
-    // OPEN_ALWAYS and then truncating, rather than CREATE_ALWAYS, which
-    // refuses an existing hidden or system file. A read-only file still
-    // refuses GENERIC_WRITE and stays unchanged.
-    File file(from_handle(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr)));
-    if (file.is_open() && !SetEndOfFile(to_handle(file.handle_))) file.close();
+File create_new(const std::string& name) {
+    if (is_device_name(name)) return File();
+    return File(from_handle(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+bool name_exists(const std::string& name) {
+    return !name.empty() && (is_device_name(name) || GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES);
+}
+
+File hold_existing(const std::string& name) {
+    if (is_device_name(name)) return File();
+    // Shared for deletion only: no other program opens it meanwhile, and the
+    // finished output can still be moved over it.
+    File file(from_handle(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (file.is_open() && GetFileType(to_handle(file.handle_)) != FILE_TYPE_DISK) file.close();
     return file;
+}
+
+bool replace_file(const std::string& temporary, const std::string& name, File& held) {
+    // An open file cannot be replaced on every Windows: let it go first.
+    static_cast<void>(held.close());
+    return MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 void remove_file(const std::string& name) {

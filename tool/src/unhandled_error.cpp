@@ -1,3 +1,7 @@
+// The unhandled errors (unhandled_error.hpp): thrown where they happen with
+// the site that raised them, and written by main() as the three report
+// lines (the site as an eight-digit code location, the kind and the
+// message, the site again) before the run ends.
 #include "unhandled_error.hpp"
 
 #include <cstdio>

@@ -1,3 +1,8 @@
+// The unpacking job (unpack_job.hpp): the whole file read into a buffer with
+// room past its end for any block's reach, the block at the offset measured
+// and unpacked by the library, and every byte the decoder wrote written to
+// the output name that carries the offset. A block that runs past the file
+// or does not decode is refused before any output is created.
 #include "unpack_job.hpp"
 
 #include <kolvanelz.h>
@@ -57,7 +62,7 @@ void unpack_file(const std::string& input_name, uint32_t offset) {
     }
 
     const std::string output_name = unpacked_file_name(input_name, offset);
-    platform::File output = create_output_file(output_name, RaiseSite::unpack_output_create);
+    OutputFile output = create_output_file(output_name, RaiseSite::unpack_output_create);
     write_output_file(output, output_name, output_buffer.data(), static_cast<std::size_t>(unpacked_length),
                       RaiseSite::unpack_output_write);
     input.close();

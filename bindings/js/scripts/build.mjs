@@ -25,7 +25,7 @@ const codec = process.env.KOLVANELZ_SOURCE_DIR
 const exported = [
   'kolvanelz_version', 'kolvanelz_error_text', 'kolvanelz_compress_bound',
   'kolvanelz_alloc_compressor', 'kolvanelz_compressor_compress', 'kolvanelz_compressor_compress_optimal',
-  'kolvanelz_decompress_bounded', 'kolvanelz_compressed_size_bounded', 'kolvanelz_scan',
+  'kolvanelz_decompress_bounded', 'kolvanelz_compressed_size_bounded', 'kolvanelz_unpacked_size', 'kolvanelz_scan',
   'malloc', 'free',
 ];
 // The imports index.js provides; a module that asks for more fails the build.

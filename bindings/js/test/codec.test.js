@@ -78,10 +78,13 @@ test('a block is read at an offset of any kind of bytes', () => {
   assert.deepEqual(kolvanelz.compress(new Uint8Array([0, ...payload]).subarray(1)), block);
 });
 
-test('the last token past the size comes out whole', () => {
-  // Unpacked size 3, one literal run of 5: the decoder writes all five, as the tool does.
+test('the last token past the size is cut at the size unless kept', () => {
+  // Unpacked size 3, one literal run of 5: the data is three bytes, as the C++
+  // header and `kolvanelz unpack` give it; all five when asked for, as the
+  // console tool writes them.
   const rom = Uint8Array.of(0xff, 0x00, 0x31, 0x03, 0x00, 0x04, 0x61, 0x62, 0x63, 0x64, 0x65, 0xff);
-  assert.deepEqual(kolvanelz.decompress(rom, 1), new TextEncoder().encode('abcde'));
+  assert.deepEqual(kolvanelz.decompress(rom, 1), new TextEncoder().encode('abc'));
+  assert.deepEqual(kolvanelz.decompress(rom, 1, { keepOvershoot: true }), new TextEncoder().encode('abcde'));
   assert.equal(kolvanelz.compressedSize(rom, 1), 10);
 });
 
@@ -94,7 +97,8 @@ test('the longest block an unpacked size allows is read whole', () => {
   block.push(0x7f, ...new Array(128).fill(0xee));
   const rom = Uint8Array.from([0xff, ...block, ...new Array(300).fill(0x55)]);
   assert.equal(kolvanelz.compressedSize(rom, 1), block.length);
-  assert.equal(kolvanelz.decompress(rom, 1).length, size - 1 + 128);
+  assert.equal(kolvanelz.decompress(rom, 1, { keepOvershoot: true }).length, size - 1 + 128);
+  assert.equal(kolvanelz.decompress(rom, 1).length, size);
 });
 
 const hex = (text) => Uint8Array.from(text.match(/../g), (pair) => parseInt(pair, 16));

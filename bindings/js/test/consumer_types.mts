@@ -14,6 +14,7 @@ const exact: boolean | null | undefined = blocks[0]?.exact;
 const packed: Uint8Array = compress(new Uint16Array(8));
 const smallest: Uint8Array = compressOptimal(packed.buffer);
 const unpacked: Uint8Array = decompress(rom, blocks[0]?.offset ?? 0);
+const asTheToolWrites: Uint8Array = decompress(rom, 0, { keepOvershoot: true });
 const size: number = compressedSize(smallest);
 try {
   compress(new Uint8Array(MAX_UNPACKED_SIZE + 1));
@@ -24,4 +25,4 @@ try {
 compress('text');
 // @ts-expect-error scan's options are an object
 scan(rom, 16);
-console.log(method, exact, unpacked, size);
+console.log(method, exact, unpacked, asTheToolWrites, size);

@@ -36,8 +36,11 @@ def compress(data: Buffer, /) -> bytes:
 def compress_optimal(data: Buffer, /) -> bytes:
     """The smallest block the format can hold for data (at most 65535 bytes); even length."""
 
-def decompress(data: Buffer, offset: int = 0) -> bytes:
-    """Every byte the decoder writes for the block at offset; never reads past data's end."""
+def decompress(data: Buffer, offset: int = 0, *, keep_overshoot: bool = False) -> bytes:
+    """The block at offset unpacked: exactly its header's unpacked size; never reads past data's end.
+
+    keep_overshoot=True keeps every byte the decoder writes, as the console tool does: more than the
+    size when the block's last token runs past it."""
 
 def compressed_size(data: Buffer, offset: int = 0) -> int:
     """The length of the block at offset, header included, without a pad byte."""

@@ -149,13 +149,15 @@ static int locate_block(const Py_buffer* buffer, Py_ssize_t offset, const uint8_
     return 0;
 }
 
-/* The arguments (data, offset=0) of decompress() and compressed_size(),
- * from a vectorcall: positional ones parsed directly (the common call,
- * where parsing would cost as much as unpacking a small block), keywords
- * through the general parser. 0 on success, with `data` to be released. */
+/* The arguments (data, offset=0, *, keep_overshoot=False) of decompress() and
+ * (data, offset=0) of compressed_size() (keep_overshoot NULL), from a
+ * vectorcall: positional ones parsed directly (the common call, where
+ * parsing would cost as much as unpacking a small block), keywords through
+ * the general parser. 0 on success, with `data` to be released. */
 static int parse_block_arguments(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* format,
-                                 Py_buffer* data, Py_ssize_t* offset) {
+                                 Py_buffer* data, Py_ssize_t* offset, int* keep_overshoot) {
     *offset = 0;
+    if (keep_overshoot != NULL) *keep_overshoot = 0;
     if (kwnames == NULL && (nargs == 1 || nargs == 2)) {
         if (nargs == 2) {
             *offset = PyNumber_AsSsize_t(args[1], PyExc_OverflowError);
@@ -163,7 +165,9 @@ static int parse_block_arguments(PyObject* const* args, Py_ssize_t nargs, PyObje
         }
         return PyObject_GetBuffer(args[0], data, PyBUF_SIMPLE);
     }
-    static char* keywords[] = {"data", "offset", NULL};
+    static char* decompress_keywords[] = {"data", "offset", "keep_overshoot", NULL};
+    static char* size_keywords[] = {"data", "offset", NULL};
+    char** keywords = keep_overshoot != NULL ? decompress_keywords : size_keywords;
     PyObject* positional = PyTuple_New(nargs);
     PyObject* named = kwnames == NULL ? NULL : PyDict_New();
     int result = -1;
@@ -172,7 +176,11 @@ static int parse_block_arguments(PyObject* const* args, Py_ssize_t nargs, PyObje
     for (Py_ssize_t i = 0; kwnames != NULL && i < PyTuple_GET_SIZE(kwnames); ++i) {
         if (PyDict_SetItem(named, PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) goto done;
     }
-    result = PyArg_ParseTupleAndKeywords(positional, named, format, keywords, data, offset) ? 0 : -1;
+    result = (keep_overshoot != NULL
+                  ? PyArg_ParseTupleAndKeywords(positional, named, format, keywords, data, offset, keep_overshoot)
+                  : PyArg_ParseTupleAndKeywords(positional, named, format, keywords, data, offset))
+                 ? 0
+                 : -1;
 done:
     Py_XDECREF(positional);
     Py_XDECREF(named);
@@ -183,19 +191,23 @@ static PyObject* py_decompress(PyObject* module, PyObject* const* args, Py_ssize
     (void)module;
     Py_buffer data;
     Py_ssize_t offset;
-    if (parse_block_arguments(args, nargs, kwnames, "y*|n:decompress", &data, &offset) < 0) return NULL;
+    int keep_overshoot;
+    if (parse_block_arguments(args, nargs, kwnames, "y*|n$p:decompress", &data, &offset, &keep_overshoot) < 0) {
+        return NULL;
+    }
     PyObject* result = NULL;
     const uint8_t* block;
     int32_t block_length;
     if (locate_block(&data, offset, &block, &block_length) < 0) goto done;
-    if (block_length < KOLVANELZ_HEADER_SIZE) {
-        raise_library_error(KOLVANELZ_ERROR_TRUNCATED_HEADER);
+    const int32_t size = kolvanelz_unpacked_size(block, block_length);
+    if (size < 0) {
+        raise_library_error(size);
         goto done;
     }
     /* Room for the unpacked size and the most the last token can add; a
      * stored block has no tokens, and its bytes are the result's size. */
     const int tokens = block[1] == KOLVANELZ_METHOD_SHORT || block[1] == KOLVANELZ_METHOD_LONG;
-    const int32_t capacity = (int32_t)(block[2] | (block[3] << 8)) + (tokens ? KOLVANELZ_MAX_OVERSHOOT : 0);
+    const int32_t capacity = size + (tokens ? KOLVANELZ_MAX_OVERSHOOT : 0);
     result = PyBytes_FromStringAndSize(NULL, capacity);
     if (result == NULL) goto done;
     int32_t written;
@@ -213,7 +225,9 @@ static PyObject* py_decompress(PyObject* module, PyObject* const* args, Py_ssize
         raise_library_error(written);
         goto done;
     }
-    _PyBytes_Resize(&result, written);
+    /* The data is the unpacked size; what a last token wrote past it only on
+     * request (the console tool writes it to its file). */
+    _PyBytes_Resize(&result, keep_overshoot ? written : size);
 done:
     PyBuffer_Release(&data);
     return result;
@@ -223,7 +237,7 @@ static PyObject* py_compressed_size(PyObject* module, PyObject* const* args, Py_
     (void)module;
     Py_buffer data;
     Py_ssize_t offset;
-    if (parse_block_arguments(args, nargs, kwnames, "y*|n:compressed_size", &data, &offset) < 0) return NULL;
+    if (parse_block_arguments(args, nargs, kwnames, "y*|n:compressed_size", &data, &offset, NULL) < 0) return NULL;
     PyObject* result = NULL;
     const uint8_t* block;
     int32_t block_length;
@@ -319,19 +333,27 @@ done:
 /* ---- Module --------------------------------------------------------------- */
 
 static PyMethodDef methods[] = {
+    /* Each docstring starts with the function's text signature, which
+     * inspect.signature() and help() show: "name($module, ...)\n--\n\n". */
     {"compress", py_compress, METH_O,
-     "compress(data) -> bytes\n\nOne packed block of data (at most 65535 bytes), exactly as the format's original "
-     "packer writes it; its length is even."},
+     "compress($module, data, /)\n--\n\n"
+     "One packed block of data (at most 65535 bytes), exactly as the format's original packer writes it; its "
+     "length is even."},
     {"compress_optimal", py_compress_optimal, METH_O,
-     "compress_optimal(data) -> bytes\n\nThe smallest block the format can hold for data (at most 65535 bytes)."},
+     "compress_optimal($module, data, /)\n--\n\n"
+     "The smallest block the format can hold for data (at most 65535 bytes)."},
     {"decompress", (PyCFunction)(void (*)(void))py_decompress, METH_FASTCALL | METH_KEYWORDS,
-     "decompress(data, offset=0) -> bytes\n\nUnpacks the block at offset of data, never reading past data's end. "
-     "Returns every byte the decoder writes: the unpacked size, or more when the block's last token runs past it."},
+     "decompress($module, /, data, offset=0, *, keep_overshoot=False)\n--\n\n"
+     "Unpacks the block at offset of data, never reading past data's end. Returns exactly the unpacked size its "
+     "header gives; with keep_overshoot=True, every byte the decoder writes, as the console tool does (more when the "
+     "block's last token runs past the size)."},
     {"compressed_size", (PyCFunction)(void (*)(void))py_compressed_size, METH_FASTCALL | METH_KEYWORDS,
-     "compressed_size(data, offset=0) -> int\n\nThe length of the block at offset of data, header included."},
+     "compressed_size($module, /, data, offset=0)\n--\n\n"
+     "The length of the block at offset of data, header included."},
     {"scan", (PyCFunction)(void (*)(void))py_scan, METH_VARARGS | METH_KEYWORDS,
-     "scan(data, *, min_size=16, check_exact=True) -> list[Block]\n\nEvery credible packed block of methods \"1\" "
-     "and \"2\" in data, sorted by offset, none overlapping another."},
+     "scan($module, /, data, *, min_size=16, check_exact=True)\n--\n\n"
+     "Every credible packed block of methods \"1\" and \"2\" in data, sorted by offset, none overlapping "
+     "another."},
     {NULL, NULL, 0, NULL}};
 
 static struct PyModuleDef module_def = {PyModuleDef_HEAD_INIT,

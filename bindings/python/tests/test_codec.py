@@ -37,7 +37,7 @@ def test_optimal_is_never_larger(data):
 
 def library():
     """The very C library the module loads, called through ctypes."""
-    lib = ctypes.CDLL(str(Path(kolvanelz.__file__).parent / "libkolvanelz.so.1"))
+    lib = ctypes.CDLL(str(Path(kolvanelz.__file__).parent / "libkolvanelz.so.2"))
     lib.kolvanelz_compress.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32]
     lib.kolvanelz_compress.restype = ctypes.c_int32
     return lib
@@ -60,10 +60,14 @@ def test_compress_writes_the_bundled_sample_block_again():
     assert rom[0x1000 : 0x1000 + kolvanelz.compressed_size(rom, 0x1000)] == block[: kolvanelz.compressed_size(block)]
 
 
-def test_last_token_past_the_size_comes_out_whole():
-    # Unpacked size 3, one literal run of 5: the decoder writes all five, as the tool does.
+def test_last_token_past_the_size_is_cut_at_the_size():
+    # Unpacked size 3, one literal run of 5: the data is three bytes, as the C++
+    # header and `kolvanelz unpack` give it; all five only when asked for, as
+    # the console tool writes them.
     rom = b"\xff" + bytes.fromhex("0031030004") + b"abcde" + b"\xff"
-    assert kolvanelz.decompress(rom, 1) == b"abcde"
+    assert kolvanelz.decompress(rom, 1) == b"abc"
+    assert kolvanelz.decompress(rom, 1, keep_overshoot=True) == b"abcde"
+    assert kolvanelz.decompress(rom, offset=1, keep_overshoot=False) == b"abc"
     assert kolvanelz.compressed_size(rom, 1) == 10
 
 

@@ -85,3 +85,13 @@ def test_the_same_blocks_as_the_tools_json(tmp_path):
                             capture_output=True, text=True).stdout
     fields = ("offset", "method", "packed", "unpacked", "exact")
     assert [dict(zip(fields, b)) for b in kolvanelz.scan(path.read_bytes())] == json.loads(listed)
+
+
+@pytest.mark.parametrize("min_size", [-1, kolvanelz.MAX_UNPACKED_SIZE + 1])
+def test_the_librarys_refusal_is_raised_not_an_empty_list(min_size):
+    # A ROM that holds a block: an empty result would pass for "nothing found".
+    rom = synthetic_rom(PLANTED[:1])
+    with pytest.raises(kolvanelz.Error) as refused:
+        kolvanelz.scan(rom, min_size=min_size)
+    assert refused.value.code == kolvanelz.ERROR_BAD_ARGUMENT
+    assert str(refused.value) == "an argument is out of range"

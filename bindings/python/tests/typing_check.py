@@ -14,6 +14,7 @@ offset: int = blocks[0].offset + blocks[0].packed + blocks[0].unpacked
 packed: bytes = kolvanelz.compress(memoryview(rom))
 smallest: bytes = kolvanelz.compress_optimal(packed)
 unpacked: bytes = kolvanelz.decompress(rom, offset=offset)
+as_the_tool_writes: bytes = kolvanelz.decompress(rom, offset, keep_overshoot=True)
 size: int = kolvanelz.compressed_size(smallest, 0)
 with open(__file__, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as mapped:
     kolvanelz.scan(mapped)

@@ -302,13 +302,17 @@ Rom make_rom(uint64_t size, uint64_t rng_state, const std::string& script_text, 
     return rom;
 }
 
+// Written from the format rather than as the tool sums it: a big-endian word
+// is its high byte times 256 plus its low byte, so the sum of the words is
+// 256 times the sum of the bytes at even offsets plus the sum of those at odd
+// offsets (0x200 is even: a last byte alone is a high byte), modulo 0x10000.
 uint16_t mega_drive_checksum(const std::vector<uint8_t>& rom) {
-    uint32_t sum = 0;
-    for (size_t i = 0x200; i < rom.size(); i += 2) {
-        const uint32_t low = i + 1 < rom.size() ? rom[i + 1] : 0;
-        sum += static_cast<uint32_t>(rom[i]) << 8 | low;
+    uint64_t high_bytes = 0;
+    uint64_t low_bytes = 0;
+    for (size_t offset = 0x200; offset < rom.size(); ++offset) {
+        (offset % 2 == 0 ? high_bytes : low_bytes) += rom[offset];
     }
-    return static_cast<uint16_t>(sum);
+    return static_cast<uint16_t>((high_bytes * 256 + low_bytes) % 0x10000);
 }
 
 }  // namespace synthetic_rom

@@ -135,6 +135,7 @@ void ChildProcess::finish() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end_signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     pid_ = -1;
 }
 

@@ -33,6 +33,8 @@ class ChildProcess {
     ~ChildProcess();
 
     bool started() const { return pid_ > 0; }
+    // The running program's process id (-1 once it has been waited for).
+    pid_t pid() const { return pid_; }
     // Ends the program's standard input.
     void close_input();
     // Reads standard output up to and including the next line end.
@@ -45,6 +47,8 @@ class ChildProcess {
     const std::string& errors() const { return errors_; }
     // The exit status, or -1 when a signal ended the program.
     int exit_status() const { return exit_status_; }
+    // The signal that ended the program, or 0.
+    int end_signal() const { return end_signal_; }
     bool hung() const { return hung_; }
 
   private:
@@ -55,6 +59,7 @@ class ChildProcess {
     std::string output_;
     std::string errors_;
     int exit_status_ = -1;
+    int end_signal_ = 0;
     std::chrono::steady_clock::time_point deadline_;
     bool hung_ = false;
 };
