@@ -4,8 +4,9 @@
 //                                  <folder>/fuzz_compress_round_trip,
 //                                  <folder>/fuzz_scan,
 //                                  <folder>/fuzz_cli_arguments,
-//                                  <folder>/fuzz_rom_edit and, built
-//                                  with the tool, <folder>/fuzz_tiles afresh)
+//                                  <folder>/fuzz_rom_edit,
+//                                  <folder>/fuzz_patch and, built with the
+//                                  tool, <folder>/fuzz_tiles afresh)
 //
 // Blocks for the decoder: the format's worked examples (both methods and
 // stored, a match that overlaps itself, last tokens that cross the unpacked
@@ -21,6 +22,10 @@
 // Command lines of the scriptable tool, words separated by zero bytes.
 // ROMs for the editing library: edits of blocks among filler and free runs,
 // behind the target's header of flags and edits.
+// Patches: IPS and BPS patches written by hand (every record and action
+// kind, a cut size, numbers of two bytes) and made by kolvanelz_rom from
+// edited inputs, whole and cut, after their ROMs; and originals with the
+// bytes to lay over them for the make -> apply mode.
 // Tile sheets: layouts with tile bytes, and PNG files of every kind the
 // tiles command reads (the tool's own sheets, RGB, RGBA, grey, 8-bit
 // indexed).
@@ -32,10 +37,10 @@
 #include <vector>
 
 #include "kolvanelz.h"
+#include "kolvanelz_rom.h"
 #if KOLVANELZ_CORPUS_TILES
 #include <png.h>
 
-#include "kolvanelz_rom.h"
 #include "png_io.hpp"
 #endif
 
@@ -357,6 +362,94 @@ void write_cli_corpus(const std::filesystem::path& root) {
     }
 }
 
+Bytes two_bytes(size_t value) {
+    return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8 & 0xFF)};
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes made_patch(int32_t format, const Bytes& original, const Bytes& edited) {
+    kolvanelz_rom_bytes patch{};
+    if (kolvanelz_rom_make_patch(format, original.data(), original.size(), edited.data(), edited.size(), &patch,
+                                 nullptr) != KOLVANELZ_ROM_OK) {
+        std::fprintf(stderr, "cannot make a patch\n");
+        std::exit(1);
+    }
+    Bytes bytes(patch.data, patch.data + patch.size);
+    kolvanelz_rom_bytes_free(&patch);
+    return bytes;
+}
+
+// The fuzz_patch target's inputs: a mode byte (even: apply, odd: make ->
+// apply), two bytes of length, the ROM, then the patch (apply) or an offset
+// and the bytes to lay over the ROM there (make -> apply).
+void write_patch_corpus(const std::filesystem::path& root) {
+    const Folder folder(root / "fuzz_patch");
+    const Bytes letters8 = from_hex("41 42 43 44 45 46 47 48");
+    const auto apply_input = [](uint8_t mode, const Bytes& rom, const Bytes& patch) {
+        return joined({{mode}, two_bytes(rom.size()), rom, patch});
+    };
+    // Written by hand: plain, run and past-the-end records; the cut size.
+    const Bytes ips_records = from_hex("50 41 54 43 48 00 00 01 00 02 78 79 00 00 05 00 00 00 03 7A 00 00 0A 00 01 71");
+    folder.write("ips_by_hand", apply_input(0, letters8, joined({ips_records, from_hex("45 4F 46")})));
+    folder.write("ips_by_hand_cut", apply_input(2, letters8, joined({ips_records, from_hex("45 4F 46 00 00 04")})));
+    // Every action, an overlapping target copy; numbers of two bytes.
+    folder.write("bps_by_hand", apply_input(0, letters8,
+                                            from_hex("42 50 53 31 88 8F 80 88 89 78 79 7A 8E 80 87 88 8B 8A "
+                                                     "1C B6 DC 68 B2 30 5C CD 1B 33 65 DB")));
+    folder.write(
+        "bps_by_hand_two_byte_numbers",
+        apply_input(2, {}, from_hex("42 50 53 31 80 02 80 80 81 61 03 83 80 00 00 00 00 22 AA 06 5F FD 2C B8 5A")));
+
+    // Made from edits of the inputs: changes, runs, growth, a cut, a move.
+    Rng rng(0x9A7C4ULL);
+    const std::vector<NamedInput> all = inputs();
+    struct Pair {
+        std::string name;
+        Bytes original;
+        Bytes edited;
+    };
+    std::vector<Pair> pairs;
+    const Bytes text_rom = text(3000);
+    Bytes changed = text_rom;
+    for (size_t at = 100; at < changed.size(); at += 450) changed[at] = static_cast<uint8_t>('#');
+    pairs.push_back({"text_changes", text_rom, changed});
+    Bytes run = tiles(rng, 4096);
+    const Bytes tiles_rom = run;
+    std::fill(run.begin() + 1000, run.begin() + 1600, 0xFF);
+    pairs.push_back({"tiles_run", tiles_rom, run});
+    Bytes grown = letters(rng, 2000, 256);
+    const Bytes random_rom = grown;
+    grown.insert(grown.end(), 300, 0x00);
+    pairs.push_back({"random_growth", random_rom, grown});
+    pairs.push_back({"random_cut", random_rom, Bytes(random_rom.begin(), random_rom.begin() + 1500)});
+    Bytes moved = text_rom;
+    moved.insert(moved.begin() + 2000, text_rom.begin() + 10, text_rom.begin() + 400);
+    pairs.push_back({"text_moved_stretch", text_rom, moved});
+    for (const Pair& pair : pairs) {
+        for (const int32_t format : {KOLVANELZ_ROM_PATCH_IPS, KOLVANELZ_ROM_PATCH_BPS}) {
+            const std::string name = pair.name + (format == KOLVANELZ_ROM_PATCH_IPS ? "_ips" : "_bps");
+            const Bytes patch = made_patch(format, pair.original, pair.edited);
+            folder.write(name, apply_input(0, pair.original, patch));
+            folder.write(name + "_cut_half",
+                         apply_input(0, pair.original,
+                                     Bytes(patch.begin(), patch.begin() + static_cast<long>(patch.size() / 2))));
+        }
+        // The same edit for the make -> apply mode: the edited bytes laid
+        // over the original from 0 (a cut where the edit is shorter).
+        const uint8_t mode = pair.edited.size() < pair.original.size() ? 3 : 1;
+        folder.write(pair.name + "_make",
+                     joined({{mode}, two_bytes(pair.original.size()), pair.original, two_bytes(0), pair.edited}));
+    }
+    folder.write(
+        "make_small_change",
+        joined({{1}, two_bytes(all[3].bytes.size()), all[3].bytes, two_bytes(1234), from_hex("00 FF 00 FF 45 4F 46")}));
+}
+
 #if KOLVANELZ_CORPUS_TILES
 // A PNG made by libpng's simplified writer.
 Bytes simple_png(uint32_t width, uint32_t height, uint32_t format, const Bytes& pixels, const Bytes& colour_map = {}) {
@@ -444,6 +537,7 @@ int main(int argc, char** argv) {
     write_scan_corpus(argv[1]);
     write_cli_corpus(argv[1]);
     write_rom_edit_corpus(argv[1]);
+    write_patch_corpus(argv[1]);
 #if KOLVANELZ_CORPUS_TILES
     write_tiles_corpus(argv[1]);
 #endif

@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config          # build
+  zlib1g-dev                         # kolvanelz_rom: the CRC32 of BPS patches (and the benchmarks' yardstick)
   libgtest-dev libgmock-dev          # tests
-  libbenchmark-dev zlib1g-dev liblz4-dev libdeflate-dev hyperfine  # benchmarks (zlib, lz4, libdeflate only as yardsticks)
+  libbenchmark-dev liblz4-dev libdeflate-dev hyperfine  # benchmarks (lz4, libdeflate and zlib only as yardsticks)
   clang-format                       # style
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
   libpng-dev                         # kolvanelz tiles: PNG
@@ -21,7 +22,8 @@ if [[ "${KOLVANELZ_CI_CHECKS:-1}" == 1 ]]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14)  # fuzz targets (libFuzzer), symbolized reports
 fi
 if [[ "${KOLVANELZ_WINDOWS:-1}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 unzip)
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 unzip
+             libz-mingw-w64-dev)  # zlib for the Windows kolvanelz_rom.dll, linked in
 fi
 
 missing=()

@@ -205,6 +205,22 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         ->type_name("WxH");
     tiles_command->add_flag("-f,--force", tiles.force, "replace an existing output file");
 
+    PatchOptions& patch = line->patch;
+    CLI::App* patch_command =
+        app.add_subcommand("patch", "write the patch from one ROM to another (IPS or BPS, by OUT's extension)");
+    patch_command->add_option("ORIGINAL", patch.original, "the ROM as it was")->required();
+    patch_command->add_option("EDITED", patch.edited, "the ROM as it is now")->required();
+    patch_command->add_option("-o,--output", patch.output, "the patch: NAME.ips or NAME.bps")->required();
+    patch_command->add_flag("-f,--force", patch.force, "replace an existing output file");
+
+    ApplyOptions& apply = line->apply;
+    CLI::App* apply_command = app.add_subcommand("apply", "apply an IPS or BPS patch to a ROM");
+    apply_command->add_option("ROM", apply.rom, "the ROM the patch was made for")->required();
+    apply_command->add_option("PATCH", apply.patch, "the IPS or BPS patch (told by its first bytes)")->required();
+    apply_command->add_option("-o,--output", apply.output, "write the patched ROM to this file")->required();
+    apply_command->add_flag("--ignore-crc", apply.ignore_crc, "apply a BPS patch to a ROM that is not its source");
+    apply_command->add_flag("-f,--force", apply.force, "replace an existing output file");
+
     // After every command's declaration: -q goes before or after the
     // command's word, and the footer is the top-level help's alone (a
     // command takes its parent's footer when it is made).
@@ -215,7 +231,8 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
 
     const std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "scan" && first != "unpack" && first != "pack" &&
-        first != "insert" && first != "info" && first != "free" && first != "refs" && first != "tiles") {
+        first != "insert" && first != "info" && first != "free" && first != "refs" && first != "tiles" &&
+        first != "patch" && first != "apply") {
         note(std::string("unknown command '") + argv[1] + "' (kolvanelz --help lists the commands)");
         return exit_usage_error;
     }
@@ -228,10 +245,11 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         return exit_usage_error;
     }
     for (const CLI::App* parsed : app.get_subcommands()) line->command_name = parsed->get_name();
-    const std::pair<CLI::App*, Command> commands[] = {{scan_command, Command::scan}, {unpack_command, Command::unpack},
-                                                      {pack_command, Command::pack}, {insert_command, Command::insert},
-                                                      {info_command, Command::info}, {free_command, Command::free},
-                                                      {refs_command, Command::refs}, {tiles_command, Command::tiles}};
+    const std::pair<CLI::App*, Command> commands[] = {
+        {scan_command, Command::scan},     {unpack_command, Command::unpack}, {pack_command, Command::pack},
+        {insert_command, Command::insert}, {info_command, Command::info},     {free_command, Command::free},
+        {refs_command, Command::refs},     {tiles_command, Command::tiles},   {patch_command, Command::patch},
+        {apply_command, Command::apply}};
     for (const auto& [command, name] : commands) {
         if (command->parsed()) line->command = name;
     }
@@ -258,6 +276,10 @@ int run_command(const CommandLine& line) {
                 return run_refs(line.refs);
             case Command::tiles:
                 return run_tiles(line.tiles);
+            case Command::patch:
+                return run_patch(line.patch);
+            case Command::apply:
+                return run_apply(line.apply);
             case Command::none:
                 break;
         }

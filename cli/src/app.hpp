@@ -10,7 +10,7 @@
 
 namespace kolvanelz_cli {
 
-enum class Command { none, scan, unpack, pack, insert, info, free, refs, tiles };
+enum class Command { none, scan, unpack, pack, insert, info, free, refs, tiles, patch, apply };
 
 // The parsed command line: the command and its options.
 struct CommandLine {
@@ -25,6 +25,8 @@ struct CommandLine {
     FreeOptions free;
     RefsOptions refs;
     TilesOptions tiles;
+    PatchOptions patch;
+    ApplyOptions apply;
 };
 
 // parse_command_line()'s result when a command is to run.

@@ -89,6 +89,21 @@ struct TilesOptions {
     bool force = false;
 };
 
+struct PatchOptions {
+    std::string original;
+    std::string edited;
+    std::string output;  // -o: NAME.ips or NAME.bps
+    bool force = false;
+};
+
+struct ApplyOptions {
+    std::string rom;
+    std::string patch;
+    std::string output;  // -o
+    bool ignore_crc = false;
+    bool force = false;
+};
+
 int run_scan(const ScanOptions& options);
 int run_unpack(const UnpackOptions& options);
 int run_pack(const PackOptions& options);
@@ -97,6 +112,8 @@ int run_info(const InfoOptions& options);
 int run_free(const FreeOptions& options);
 int run_refs(const RefsOptions& options);
 int run_tiles(const TilesOptions& options);
+int run_patch(const PatchOptions& options);
+int run_apply(const ApplyOptions& options);
 
 // The offset argument, or a usage error that names the text.
 uint64_t offset_argument(const std::string& text);

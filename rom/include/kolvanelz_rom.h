@@ -352,6 +352,68 @@ KOLVANELZ_ROM_API void kolvanelz_rom_put_result_free(kolvanelz_rom_put_result* r
 
 /* ---- Patches: IPS and BPS ------------------------------------------------- */
 
+/* What a patch holds, by format:
+ *   IPS: changed bytes at offsets below 16 MiB (0x1000000), records of at
+ *        most 65535 bytes or runs of one byte, growth, and a shorter result
+ *        through the truncation size after "EOF"; no check of any kind that
+ *        the ROM is the one the patch was made for.
+ *   BPS: any change to ROMs of up to KOLVANELZ_ROM_PATCH_MAX_SIZE bytes,
+ *        with the CRC32 of the source ROM, of the result and of the patch
+ *        itself. */
+#define KOLVANELZ_ROM_PATCH_UNKNOWN 0
+#define KOLVANELZ_ROM_PATCH_IPS 1
+#define KOLVANELZ_ROM_PATCH_BPS 2
+
+/* The largest ROM (source or result) a BPS patch is made for or applied
+ * to: 1 GiB. A patch that declares a larger result is refused before any
+ * of it is applied, so a hostile one cannot exhaust memory. */
+#define KOLVANELZ_ROM_PATCH_MAX_SIZE (UINT64_C(1) << 30)
+
+/* Flag of kolvanelz_rom_apply_patch(): apply a BPS patch to a ROM whose
+ * size or CRC32 is not the patch's source's. Its result is then not the
+ * patch's target either and is not checked against it; a ROM that is the
+ * source still gives exactly the target or an error. The patch's own CRC32
+ * is checked all the same: a damaged patch is never applied. IPS has no
+ * CRC to ignore. */
+#define KOLVANELZ_ROM_PATCH_IGNORE_CRC 1u
+
+/* Codes of the patch functions. */
+#define KOLVANELZ_ROM_E_PATCH_FORMAT (-50)      /* neither IPS nor BPS */
+#define KOLVANELZ_ROM_E_PATCH_MALFORMED (-51)   /* cut short, or a record or action out of bounds */
+#define KOLVANELZ_ROM_E_PATCH_IPS_LIMIT (-52)   /* the change is past what IPS can hold (16 MiB) */
+#define KOLVANELZ_ROM_E_PATCH_SOURCE_CRC (-53)  /* the ROM is not the BPS patch's source */
+#define KOLVANELZ_ROM_E_PATCH_SOURCE_SIZE (-54) /* the ROM's size is not the BPS source's */
+#define KOLVANELZ_ROM_E_PATCH_TARGET_CRC (-55)  /* the result is not the BPS patch's target */
+#define KOLVANELZ_ROM_E_PATCH_DAMAGED (-56)     /* the BPS patch's own CRC32 does not match */
+#define KOLVANELZ_ROM_E_PATCH_TOO_LARGE (-57)   /* a ROM past KOLVANELZ_ROM_PATCH_MAX_SIZE */
+
+/* Makes the patch in `format` (KOLVANELZ_ROM_PATCH_IPS or _BPS) that turns
+ * `original` into `edited`, into *patch. IPS: runs of one byte become run
+ * records, nearby changes share a record, and no record starts at 0x454F46
+ * (which would read as "EOF"); KOLVANELZ_ROM_E_PATCH_IPS_LIMIT names the
+ * first change IPS cannot hold. BPS: unchanged bytes are read from the
+ * source, moved ones copied from where they were (in the source or earlier
+ * in the result), the rest written out. Equal inputs give the smallest
+ * patch of the format. */
+KOLVANELZ_ROM_API int32_t kolvanelz_rom_make_patch(int32_t format, const uint8_t* original, uint64_t original_size,
+                                                   const uint8_t* edited, uint64_t edited_size,
+                                                   kolvanelz_rom_bytes* patch, kolvanelz_rom_error* error);
+
+/* The format of the patch by its first bytes ("PATCH" or "BPS1"):
+ * KOLVANELZ_ROM_PATCH_IPS, _BPS, or KOLVANELZ_ROM_PATCH_UNKNOWN. */
+KOLVANELZ_ROM_API int32_t kolvanelz_rom_patch_format(const uint8_t* patch, uint64_t patch_size);
+
+/* Applies the patch (either format, by its first bytes) to `rom`: the
+ * patched ROM into *out; `rom` is left as it is. `flags`: 0 or
+ * KOLVANELZ_ROM_PATCH_IGNORE_CRC. A BPS patch is checked before any of it
+ * is applied (its own CRC32, then the ROM's size and CRC32 against the
+ * source's) and the result after (against the target's CRC32). Every
+ * record and action is bounds-checked: any patch, however made, gives a
+ * result or an error. */
+KOLVANELZ_ROM_API int32_t kolvanelz_rom_apply_patch(const uint8_t* rom, uint64_t rom_size, const uint8_t* patch,
+                                                    uint64_t patch_size, uint32_t flags, kolvanelz_rom_bytes* out,
+                                                    kolvanelz_rom_error* error);
+
 /* ---- Tiles: the console's 8x8 tiles of 4 bits per pixel, palettes --------- */
 
 /*
