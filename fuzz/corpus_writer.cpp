@@ -4,9 +4,9 @@
 //                                  <folder>/fuzz_compress_round_trip,
 //                                  <folder>/fuzz_scan,
 //                                  <folder>/fuzz_cli_arguments,
-//                                  <folder>/fuzz_patch, <folder>/fuzz_rom_edit
-//                                  and, built with the tool, <folder>/fuzz_tiles
-//                                  afresh)
+//                                  <folder>/fuzz_rom_edit,
+//                                  <folder>/fuzz_patch and, built with the
+//                                  tool, <folder>/fuzz_tiles afresh)
 //
 // Blocks for the decoder: the format's worked examples (both methods and
 // stored, a match that overlaps itself, last tokens that cross the unpacked
@@ -20,12 +20,12 @@
 // ROM-like images for the scan: blocks of both packers among other bytes,
 // with the scan target's first byte of flags and smallest size.
 // Command lines of the scriptable tool, words separated by zero bytes.
+// ROMs for the editing library: edits of blocks among filler and free runs,
+// behind the target's header of flags and edits.
 // Patches: IPS and BPS patches written by hand (every record and action
 // kind, a cut size, numbers of two bytes) and made by kolvanelz_rom from
 // edited inputs, whole and cut, after their ROMs; and originals with the
 // bytes to lay over them for the make -> apply mode.
-// ROMs for the editing library: edits of blocks among filler and free runs,
-// behind the target's header of flags and edits.
 // Tile sheets: layouts with tile bytes, and PNG files of every kind the
 // tiles command reads (the tool's own sheets, RGB, RGBA, grey, 8-bit
 // indexed).
@@ -536,8 +536,8 @@ int main(int argc, char** argv) {
     write_packer_corpus(argv[1]);
     write_scan_corpus(argv[1]);
     write_cli_corpus(argv[1]);
-    write_patch_corpus(argv[1]);
     write_rom_edit_corpus(argv[1]);
+    write_patch_corpus(argv[1]);
 #if KOLVANELZ_CORPUS_TILES
     write_tiles_corpus(argv[1]);
 #endif

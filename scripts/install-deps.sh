@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config          # build
   zlib1g-dev                         # kolvanelz_rom: the CRC32 of BPS patches (and the benchmarks' yardstick)
   libgtest-dev libgmock-dev          # tests
-  libbenchmark-dev                   # benchmarks
+  libbenchmark-dev liblz4-dev libdeflate-dev hyperfine  # benchmarks (lz4, libdeflate and zlib only as yardsticks)
   clang-format                       # style
   libcli11-dev nlohmann-json3-dev    # kolvanelz: command line and JSON (header-only)
   libpng-dev                         # kolvanelz tiles: PNG

@@ -249,8 +249,7 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
         {scan_command, Command::scan},     {unpack_command, Command::unpack}, {pack_command, Command::pack},
         {insert_command, Command::insert}, {info_command, Command::info},     {free_command, Command::free},
         {refs_command, Command::refs},     {tiles_command, Command::tiles},   {patch_command, Command::patch},
-        {apply_command, Command::apply},
-    };
+        {apply_command, Command::apply}};
     for (const auto& [command, name] : commands) {
         if (command->parsed()) line->command = name;
     }
