@@ -142,6 +142,8 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     insert_command->add_option("IN", insert.input, "the unpacked file to put there");
     insert_command->add_option("-o,--output", insert.output, "write the edited ROM to this file");
     insert_command->add_flag("--in-place", insert.in_place, "replace the ROM itself (atomically)");
+    insert_command->add_option("--patch", insert.patch,
+                               "write the patch from the ROM to the edited ROM instead: NAME.ips or NAME.bps");
     insert_command->add_flag("--all", insert.all, "every block that -d DIR/blocks.json lists");
     insert_command->add_option("-d,--directory", insert.folder, "the folder that unpack --all wrote");
     insert_command->add_flag("--optimal", insert.optimal, "use the smallest block when the exact one does not fit");
