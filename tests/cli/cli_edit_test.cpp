@@ -193,6 +193,22 @@ std::vector<EditRefusal> edit_refusals() {
          with_manifest("w", edited_manifest([](Json& l) { l["blocks"][0]["space"] = block(0).packed_length + 2; })),
          1,
          {"entry 1 (offset " + hex(block(1).offset) + "): \"offset\" lies inside the space of entry 0"}},
+        {"manifest_duplicate_offset_with_a_shorter_space",
+         all,
+         with_manifest("w", edited_manifest([](Json& l) {
+                           l["blocks"][1]["offset"] = block(0).offset;
+                           l["blocks"][1]["space"] = block(0).packed_length - 1;
+                       })),
+         1,
+         {"entry 1 (offset " + hex(block(0).offset) + "): \"offset\" " + hex(block(0).offset) +
+          " is listed twice (entries 0 and 1)"}},
+        {"manifest_entry_inside_another_block",
+         all,
+         with_manifest("w", edited_manifest([](Json& l) { l["blocks"][1]["offset"] = block(0).offset + 0x10; })),
+         1,
+         {"entry 1 (offset " + hex(block(0).offset + 0x10) + "): \"offset\" lies inside the space of entry 0 (offset " +
+          hex(block(0).offset) + ") (" + hex(block(0).offset) + " to " +
+          hex(block(0).offset + static_cast<uint64_t>(block(0).packed_length) - 1) + ")"}},
         {"manifest_offset_outside_the_rom",
          all,
          with_manifest("w", edited_manifest([](Json& l) { l["blocks"][3]["offset"] = 0x20000; })),
