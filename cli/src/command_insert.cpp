@@ -221,6 +221,9 @@ int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector
         for (const std::string& name : inputs->files) input_names.push_back(name);
         refuse_same_file(output, input_names);
     }
+    // The manifest follows an in-place ROM: its folder must take it before
+    // the ROM is touched, or the two would part.
+    if (manifest != nullptr && options.in_place) refuse_unwritable_folder(manifest->name);
     LoadedRom loaded;
     load_rom(options, &loaded);
     const std::vector<uint8_t>& rom = loaded.bytes;

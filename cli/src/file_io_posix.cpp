@@ -487,6 +487,10 @@ void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes
     sync_folder(folder, name);
 }
 
+void try_temporary_beside(const std::string& name) {
+    const Temporary temporary(name, folder_of(name), 0600);
+}
+
 bool identity_of(const std::string& name, FileIdentity* identity) {
     struct stat status {};
     if (::stat(name.c_str(), &status) != 0) return false;
