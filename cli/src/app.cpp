@@ -21,6 +21,8 @@ namespace {
 
 // -q: set once the command line is parsed, before the command runs.
 bool quiet_notes = false;
+// The last failure told, so that standard output's is not told twice.
+std::string last_failure;
 
 }  // namespace
 
@@ -28,6 +30,7 @@ void report_failure(const std::string& message) {
     std::fflush(stdout);  // what was printed before comes first
     std::fprintf(stderr, "kolvanelz: %s\n", message.c_str());
     std::fflush(stderr);
+    last_failure = message;
 }
 
 void note(const std::string& message) {
@@ -55,13 +58,15 @@ std::string help_hint(const std::string& command_name) {
 }
 
 // Every command's results, and --help's and --version's texts, are checked
-// to have reached standard output.
+// to have reached standard output. A run that failed on that very write
+// (unpack -o -) has told it already, and keeps its status.
 int finish_printing(int status) {
     try {
         finish_standard_output();
     } catch (const CliError& error) {
+        if (status != exit_ok && last_failure == error.what()) return status;
         report_failure(error.what());
-        return error.status();
+        return status != exit_ok ? status : error.status();
     }
     return status;
 }
