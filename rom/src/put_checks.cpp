@@ -144,13 +144,18 @@ int32_t check_offsets_and_spaces(PutRun* run, const std::vector<size_t>& order, 
     return KOLVANELZ_ROM_OK;
 }
 
+// A pointer as the user gave it: an entry's "pointers" member, or --pointer.
+std::string pointer_text(const PutRun& run, uint64_t at) {
+    return (run.edit_count > 1 ? run.field("pointers") + " " : std::string("the pointer at ")) + hex(at);
+}
+
 int32_t check_pointers(PutRun* run, const std::vector<size_t>& order, std::string* text) {
     std::vector<uint64_t> all;
     for (size_t i = 0; i < run->edit_count; ++i) {
         const kolvanelz_rom_edit& edit = run->edits[i];
         for (uint64_t k = 0; k < edit.pointer_count; ++k) {
             const uint64_t at = edit.pointers[k];
-            const std::string about = run->label(i) + ": " + run->field("pointers") + " " + hex(at);
+            const std::string about = run->label(i) + ": " + pointer_text(*run, at);
             if (run->rom_size < 4 || at > run->rom_size - 4) {
                 *text = about + " lies past the end of the ROM (" + std::to_string(run->rom_size) + " bytes)";
                 return run->refuse(i, KOLVANELZ_ROM_E_PAST_END, *text);
@@ -229,7 +234,7 @@ int32_t check_free_ranges(PutRun* run, const std::vector<size_t>& order, std::st
             const uint64_t at = run->edits[i].pointers[k];
             for (const kolvanelz_rom_range& range : run->free) {
                 if (at <= range.end && at + 3 >= range.start) {
-                    *text = run->label(i) + ": " + run->field("pointers") + " " + hex(at) + " lies inside free range " +
+                    *text = run->label(i) + ": " + pointer_text(*run, at) + " lies inside free range " +
                             hex(range.start) + "-" + hex(range.end);
                     return run->refuse(i, KOLVANELZ_ROM_E_BAD_FREE_RANGE, *text);
                 }

@@ -140,7 +140,10 @@ std::vector<EditRefusal> edit_refusals() {
          {"insert", "edit.bin", b1, "big.txt", "-o", "out.bin"},
          {{"big.txt", big}},
          1,
-         {"edit.bin: offset " + hex(block(1).offset) + ": big.txt packs to", "--relocate"}},
+         {"edit.bin: offset " + hex(block(1).offset) + ": big.txt packs to",
+          "the block's space holds " + std::to_string(block(1).packed_length) +
+              ", its packed length (--space N gives it the room that an earlier, shorter block left after it; "
+              "--relocate moves it into free space)"}},
         {"relocate_without_a_pointer",
          {"insert", "edit.bin", b1, "big.txt", "-o", "out.bin", "--relocate", "--free", "10000-17FFF"},
          {{"big.txt", big}},
@@ -162,7 +165,7 @@ std::vector<EditRefusal> edit_refusals() {
           "10000-17FFF"},
          {{"big.txt", big}},
          1,
-         {"pointers 0x1000 holds " + hex(block(0).offset) + ", not the block's offset"}},
+         {"offset " + hex(block(1).offset) + ": the pointer at 0x1000 holds " + hex(block(0).offset) + ", not the block's offset"}},
         {"space_past_the_end",
          {"insert", "edit.bin", b3, "text.txt", "-o", "out.bin", "--space", rom_size},
          {},
