@@ -551,8 +551,9 @@ TEST_P(InsertPatch, AppliedGivesWhatOutputWrites) {
     // The same notes, naming the patch where -o's name the ROM written.
     std::string expected_notes = replaced(direct.errors, "direct.bin", c.patch);
     if (c.changes_nothing) {
-        expected_notes +=
-            "kolvanelz: " + c.patch + ": the edited ROM is the same as edit.bin: the patch changes nothing\n";
+        expected_notes += "kolvanelz: " + c.patch +
+                          ": the edited ROM is the same as edit.bin: the patch changes nothing" +
+                          std::string(target_is_windows() ? "\r\n" : "\n");
     }
     EXPECT_EQ(patched.errors, expected_notes);
     // A patch, not a ROM: a few records or actions.

@@ -83,7 +83,7 @@ TEST(StandardOutput, EveryPrintingCommandReportsAFailedWrite) {
         const RunResult run = run_redirected(arguments, "> /dev/full", folder);
         EXPECT_EQ(run.exit_status, 1) << arguments[0] << " " << arguments[1 % arguments.size()] << ": " << run.errors;
         // Told once, also where the command's own write fails first.
-        const std::string failed = "kolvanelz: standard output: write failed\n";
+        const std::string failed = "kolvanelz: standard output: write failed";
         const size_t first = run.errors.find(failed);
         EXPECT_NE(first, std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find(failed, first + 1), std::string::npos) << run.errors;
