@@ -249,7 +249,7 @@ std::vector<uint8_t> random_bytes(uint32_t letters) {
 
 std::vector<Input> load_inputs() {
     std::vector<Input> inputs;
-    inputs.reserve(16);
+    inputs.reserve(16);  // with_prefixes() adds six
     const auto add = [&inputs](const char* name, std::vector<uint8_t>&& bytes) {
         inputs.push_back(Input{name, std::move(bytes)});
     };
@@ -262,6 +262,22 @@ std::vector<Input> load_inputs() {
     add("tile_sheet", tile_sheet());
     add("near_repeats", near_repeats());
     add("tilemap", tilemap());
+    return inputs;
+}
+
+std::vector<Input> with_prefixes(std::vector<Input> inputs) {
+    std::vector<Input> prefixes;
+    for (const Input& input : inputs) {
+        if (input.name != "code" && input.name != "text") continue;
+        if (input.bytes.empty()) continue;
+        for (const std::size_t kib : {std::size_t{1}, std::size_t{4}, std::size_t{16}}) {
+            prefixes.push_back(
+                Input{input.name + "." + std::to_string(kib) + "k",
+                      std::vector<uint8_t>(input.bytes.begin(),
+                                           input.bytes.begin() + static_cast<std::ptrdiff_t>(kib << 10))});
+        }
+    }
+    for (Input& prefix : prefixes) inputs.push_back(std::move(prefix));
     return inputs;
 }
 

@@ -19,4 +19,8 @@ struct Input {
 
 std::vector<Input> load_inputs();
 
+// The inputs and, for code and text, their first 1, 4 and 16 KiB as
+// "code.1k", "code.4k", ...: one kind of data at four sizes.
+std::vector<Input> with_prefixes(std::vector<Input> inputs);
+
 }  // namespace bench

@@ -2,31 +2,28 @@
 #include "rom_scan.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 
 #include "cli_error.hpp"
-#include "parallel.hpp"
 
 namespace kolvanelz_cli {
 
 std::vector<kolvanelz_block> scan_rom(const std::string& name, const uint8_t* rom, uint64_t size, int min_size,
                                       unsigned threads) {
-    // Room for more blocks than ROMs hold, so that one pass gives them all;
-    // a second pass only when there are more.
-    std::vector<kolvanelz_block> blocks(static_cast<size_t>(std::min<uint64_t>(1024 + size / 4096, 1u << 16)));
-    int64_t count = kolvanelz_scan(rom, size, min_size, 0, blocks.data(), static_cast<int64_t>(blocks.size()));
-    if (count > static_cast<int64_t>(blocks.size())) {
-        blocks.resize(static_cast<size_t>(count));
-        count = kolvanelz_scan(rom, size, min_size, 0, blocks.data(), count);
-    }
+    kolvanelz_block* found = nullptr;
+    int32_t not_started = 0;
+    const auto asked = static_cast<int32_t>(std::min<unsigned>(threads, INT32_MAX));
+    const int64_t count =
+        kolvanelz_scan_blocks(rom, size, min_size, KOLVANELZ_SCAN_CHECK_EXACT, asked, &found, &not_started);
+    const std::unique_ptr<kolvanelz_block, decltype(&kolvanelz_free_blocks)> owned(found, &kolvanelz_free_blocks);
     if (count < 0) throw data_error(name + ": cannot scan: " + kolvanelz_error_text(static_cast<int32_t>(count)));
-    blocks.resize(static_cast<size_t>(count));
-    run_parallel(blocks.size(), threads, [&](size_t index, size_t) {
-        kolvanelz_block& block = blocks[index];
-        if (block.exact >= 0) return;
-        const int32_t exact = kolvanelz_block_is_exact(rom + block.offset, static_cast<int64_t>(size - block.offset));
-        block.exact = static_cast<int8_t>(exact == 1 ? 1 : 0);
-    });
-    return blocks;
+    if (not_started > 0) {
+        // The result is the same, only slower.
+        note("could not make " + std::to_string(not_started) + " of the threads asked for; the exact checks ran on " +
+             "the others");
+    }
+    return std::vector<kolvanelz_block>(found, found + count);
 }
 
 }  // namespace kolvanelz_cli

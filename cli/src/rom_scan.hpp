@@ -1,5 +1,5 @@
-// The scan as the commands use it: the library's scan, then the exact check
-// of every block it did not check itself, on threads.
+// The scan as the commands use it: the library's scan with every block's
+// exact check, spread over threads by the library.
 #pragma once
 
 #include <cstdint>

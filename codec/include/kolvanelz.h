@@ -347,6 +347,28 @@ KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan(const uint8_t* data, uint64_
                                                     uint32_t flags, kolvanelz_block* blocks, int64_t capacity);
 
 /*
+ * kolvanelz_scan_blocks - kolvanelz_scan() with its result in memory of its
+ * own, so that one call gives every block, and with the exact checks of
+ * KOLVANELZ_SCAN_CHECK_EXACT spread over `threads` threads (1 or more; the
+ * calling thread is one of them, and threads that cannot be started leave
+ * their share to the others). The blocks, their order and their `exact`
+ * are those kolvanelz_scan() reports with the same flags.
+ *
+ * Writes:  *blocks: an array of the result's count of blocks, to be freed
+ *          with kolvanelz_free_blocks(); NULL when none is found or on an
+ *          error. *threads_not_started, unless it is NULL: how many of the
+ *          threads the checks wanted the system refused (0 normally).
+ * Result:  the number of blocks, or a negative kolvanelz_error (no memory,
+ *          a bad argument: blocks NULL, threads below 1).
+ */
+KOLVANELZ_API int64_t KOLVANELZ_CALL kolvanelz_scan_blocks(const uint8_t* data, uint64_t length,
+                                                           int32_t min_unpacked_size, uint32_t flags, int32_t threads,
+                                                           kolvanelz_block** blocks, int32_t* threads_not_started);
+
+/* Frees what kolvanelz_scan_blocks() gave; NULL is ignored. */
+KOLVANELZ_API void KOLVANELZ_CALL kolvanelz_free_blocks(kolvanelz_block* blocks);
+
+/*
  * kolvanelz_block_is_exact - whether compress() of the block's unpacked bytes
  * gives back this very block: 1 when its first bytes are exactly the block's
  * (the pad byte not compared), 0 when they differ, a negative kolvanelz_error

@@ -17,11 +17,12 @@
 #include "binary_tree_finder.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "block_format.hpp"
 #include "common_prefix.hpp"
 #include "match_hash.hpp"
-#include "workspace.hpp"
+#include "pack_memory.hpp"
 
 namespace kolvanelz {
 
@@ -30,22 +31,16 @@ namespace {
 constexpr int32_t no_position = -1;
 
 // The trees of every hash: their roots and the two children of every
-// position, in the workspace. Positions are kept in 16 bits (inputs hold at most 65535 bytes,
+// position, in the tree tables. Positions are kept in 16 bits (inputs hold at most 65535 bytes,
 // so no position is 0xFFFF), 0xFFFF for none. Only the roots start out
 // cleared: a position's children are written when it is inserted, before
 // any later search can reach it.
 class MatchTree {
   public:
-    MatchTree(int32_t length, Workspace& workspace)
-        : bits_(tree_hash_bits(length)),
-          roots_(workspace.take<uint16_t>(size_t{1} << bits_)),
-          children_(workspace.take<uint16_t>(2 * static_cast<size_t>(length))) {
+    MatchTree(int32_t length, TreeTables& tables)
+        : bits_(tree_hash_bits(length)), roots_(tables.roots), children_(tables.children) {
+        static_assert((size_t{1} << tree_hash_bits(format::max_unpacked_size)) <= TreeTables::max_roots);
         std::fill(roots_, roots_ + (size_t{1} << bits_), none);
-    }
-
-    // The workspace a tree over `length` bytes takes.
-    static std::size_t workspace_bytes(int32_t length) {
-        return sizeof(uint16_t) * ((size_t{1} << tree_hash_bits(length)) + 2 * static_cast<size_t>(length));
     }
 
     void insert_and_search(const uint8_t* input, int32_t end, int32_t position, SearchWindows windows,
@@ -57,6 +52,25 @@ class MatchTree {
         uint16_t& root = roots_[three_byte_hash(current, bits_)];
         int32_t candidate = position_in(root);
         root = static_cast<uint16_t>(position);
+        const int32_t previous_in_full = previous_in_full_;
+        previous_in_full_ = 0;
+        // Inside a run: the position before matched its predecessor in full,
+        // c bytes, so the data equals itself shifted by one there and this
+        // position shares at least c - 1 bytes with the one before it, the
+        // root. Where the rest of the comparison (a word) reaches the limit,
+        // the root is the answer, as the descent below would find it at its
+        // first step (distance 1 lies in every window).
+        if (candidate == position - 1 && previous_in_full > 1 &&
+            common_prefix(input + candidate, current, std::min(previous_in_full - 1, limit), limit) == limit) {
+            left(position) = left(candidate);
+            right(position) = right(candidate);
+            long_match.source = static_cast<uint16_t>(candidate);
+            short_match.source = static_cast<uint16_t>(candidate);
+            finish(long_match, limit, format::long_window);
+            finish(short_match, std::min(limit, format::short_window.max_match), format::short_window);
+            previous_in_full_ = limit;
+            return;
+        }
 
         // Where the next candidate smaller (larger) than `current` is hung.
         uint16_t* smaller_slot = &left(position);
@@ -86,6 +100,7 @@ class MatchTree {
             }
 
             if (common == limit) {
+                if (candidate == position - 1) previous_in_full_ = limit;
                 *smaller_slot = left(candidate);
                 *larger_slot = right(candidate);
                 finish(short_match, best_short, format::short_window);
@@ -130,13 +145,16 @@ class MatchTree {
     int bits_;
     uint16_t* roots_;
     uint16_t* children_;
+    // The length of the last position's match with the one before it when
+    // that match reached its limit, else 0.
+    int32_t previous_in_full_ = 0;
 };
 
 }  // namespace
 
-void find_all_matches(Workspace& workspace, const uint8_t* input, int32_t length, SearchWindows windows,
+void find_all_matches(TreeTables& tables, const uint8_t* input, int32_t length, SearchWindows windows,
                       Match* short_matches, Match* long_matches) {
-    MatchTree tree(length, workspace);  // may throw before anything is written
+    MatchTree tree(length, tables);
     for (int32_t position = 0; position < length; ++position) {
         short_matches[position] = Match{};
         long_matches[position] = Match{};
@@ -146,13 +164,8 @@ void find_all_matches(Workspace& workspace, const uint8_t* input, int32_t length
 
 void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
                       Match* long_matches) {
-    Workspace workspace;
-    workspace.reserve(all_matches_workspace_bytes(length));
-    find_all_matches(workspace, input, length, windows, short_matches, long_matches);
-}
-
-std::size_t all_matches_workspace_bytes(int32_t length) {
-    return MatchTree::workspace_bytes(length);
+    const std::unique_ptr<TreeTables> tables(new TreeTables);  // not cleared: see MatchTree
+    find_all_matches(*tables, input, length, windows, short_matches, long_matches);
 }
 
 }  // namespace kolvanelz

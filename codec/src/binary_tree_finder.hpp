@@ -9,7 +9,7 @@
 
 namespace kolvanelz {
 
-class Workspace;
+struct TreeTables;
 
 // Windows of one run of the finder: a candidate at distance d counts for a
 // method while d <= the window given here.
@@ -22,17 +22,14 @@ struct SearchWindows {
 // longest match of each method within its window, the nearest of equally
 // long ones. Results are exactly those of find_match when the windows are
 // the greedy windows. `short_matches` and `long_matches` each hold `length`
-// entries. Takes its tables (about 4 bytes per input byte and up to 128 KiB
-// of roots) from `workspace`, which the caller releases afterwards; throws
-// std::bad_alloc when they cannot be had, having written nothing.
-void find_all_matches(Workspace& workspace, const uint8_t* input, int32_t length, SearchWindows windows,
+// entries. Works in `tables` (pack_memory.hpp; 4 bytes per input byte and
+// up to 128 KiB of roots touched).
+void find_all_matches(TreeTables& tables, const uint8_t* input, int32_t length, SearchWindows windows,
                       Match* short_matches, Match* long_matches);
 
-// The same with a workspace of its own for the call.
+// The same with tables of its own for the call; throws std::bad_alloc when
+// they cannot be had, having written nothing.
 void find_all_matches(const uint8_t* input, int32_t length, SearchWindows windows, Match* short_matches,
                       Match* long_matches);
-
-// The workspace find_all_matches takes for `length` bytes.
-std::size_t all_matches_workspace_bytes(int32_t length);
 
 }  // namespace kolvanelz

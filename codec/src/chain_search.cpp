@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "block_format.hpp"
@@ -38,7 +39,7 @@
 #include "greedy_parse.hpp"
 #include "hash_chains.hpp"
 #include "pack_block.hpp"
-#include "workspace.hpp"
+#include "pack_memory.hpp"
 
 namespace kolvanelz {
 
@@ -402,17 +403,17 @@ std::optional<int32_t> fill_method_table(ChainSet& chain_set, const uint8_t* inp
 
 }  // namespace
 
-GreedyMatchFinder::GreedyMatchFinder(Workspace& workspace, const uint8_t* input, int32_t length, int64_t step_budget)
-    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, workspace) {}
+GreedyMatchFinder::GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget)
+    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
     return chains_.small_alphabet() ? fill_method_table<true>(chains_, input_, length_, limits, matches, step_budget_)
                                     : fill_method_table<false>(chains_, input_, length_, limits, matches, step_budget_);
 }
 
-std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
+std::optional<GreedyBlockSizes> find_greedy_matches(ChainTables& tables, const uint8_t* input, int32_t length,
                                                     Match* short_matches, Match* long_matches, int64_t step_budget) {
-    GreedyMatchFinder finder(workspace, input, length, step_budget);
+    GreedyMatchFinder finder(tables, input, length, step_budget);
     const std::optional<int32_t> long_block = finder.fill(format::long_window, long_matches);
     if (!long_block) return std::nullopt;
     const std::optional<int32_t> short_block = finder.fill(format::short_window, short_matches);
@@ -422,13 +423,8 @@ std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const 
 
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
                                                     Match* long_matches, int64_t step_budget) {
-    Workspace workspace;
-    workspace.reserve(greedy_matches_workspace_bytes(length));
-    return find_greedy_matches(workspace, input, length, short_matches, long_matches, step_budget);
-}
-
-std::size_t greedy_matches_workspace_bytes(int32_t length) {
-    return ChainSet::workspace_bytes(length);
+    const std::unique_ptr<ChainTables> tables(new ChainTables);  // not cleared: each build clears what it uses
+    return find_greedy_matches(*tables, input, length, short_matches, long_matches, step_budget);
 }
 
 }  // namespace kolvanelz

@@ -13,7 +13,7 @@
 
 namespace kolvanelz {
 
-class Workspace;
+struct ChainTables;
 
 // The lengths of the blocks that the greedy packs of methods '1' and '2'
 // write, following the tables find_greedy_matches filled.
@@ -33,11 +33,9 @@ struct GreedyBlockSizes {
 // function returns nothing; the tables then hold partial results, and the
 // caller should use the binary-tree finder instead.
 //
-// Takes up to 20 bytes per input byte from `workspace` (two for each chain
-// it builds) and one table of chain heads (up to 512 KiB); throws
-// std::bad_alloc when that cannot be had.
-// The caller releases the workspace afterwards.
-std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const uint8_t* input, int32_t length,
+// Works in `tables` (pack_memory.hpp): two bytes per input byte for each
+// chain it builds and one table of chain heads (up to 512 KiB).
+std::optional<GreedyBlockSizes> find_greedy_matches(ChainTables& tables, const uint8_t* input, int32_t length,
                                                     Match* short_matches, Match* long_matches, int64_t step_budget);
 
 // The same, one method at a time, the chains shared: a caller that needs
@@ -45,7 +43,7 @@ std::optional<GreedyBlockSizes> find_greedy_matches(Workspace& workspace, const 
 // that one.
 class GreedyMatchFinder {
   public:
-    GreedyMatchFinder(Workspace& workspace, const uint8_t* input, int32_t length, int64_t step_budget);
+    GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget);
     GreedyMatchFinder(const GreedyMatchFinder&) = delete;
     GreedyMatchFinder& operator=(const GreedyMatchFinder&) = delete;
 
@@ -61,11 +59,9 @@ class GreedyMatchFinder {
     ChainSet chains_;
 };
 
-// The same with a workspace of its own for the call.
+// The same with tables of its own for the call; throws std::bad_alloc when
+// they cannot be had.
 std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
                                                     Match* long_matches, int64_t step_budget);
-
-// The most workspace find_greedy_matches takes for `length` bytes.
-std::size_t greedy_matches_workspace_bytes(int32_t length);
 
 }  // namespace kolvanelz

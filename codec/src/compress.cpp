@@ -17,8 +17,8 @@
 #include "chain_search.hpp"
 #include "kolvanelz.h"
 #include "pack_block.hpp"
+#include "pack_memory.hpp"
 #include "token_codec.hpp"
-#include "workspace.hpp"
 
 namespace kolvanelz {
 
@@ -86,9 +86,9 @@ constexpr int32_t least_short_block(int32_t length) {
 // method '1' trial can neither be chosen nor leave the pad byte (the stored
 // trial, written after it, is longer): its table is not filled, and its size
 // is given as that least size.
-std::optional<GreedyBlockSizes> find_greedy_blocks(Workspace& workspace, const uint8_t* input, int32_t length,
+std::optional<GreedyBlockSizes> find_greedy_blocks(ChainTables& chains, const uint8_t* input, int32_t length,
                                                    Match* short_matches, Match* long_matches, int64_t chain_steps) {
-    GreedyMatchFinder finder(workspace, input, length, chain_steps);
+    GreedyMatchFinder finder(chains, input, length, chain_steps);
     const std::optional<int32_t> long_block = finder.fill(format::long_window, long_matches);
     if (!long_block) return std::nullopt;
     const int32_t least_short = least_short_block(length);
@@ -107,66 +107,50 @@ int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t lengt
     return choose_and_pack([&](uint8_t method) { return pack_block(input, output, length, method); });
 }
 
-std::size_t compress_workspace_bytes(int32_t length) {
-    // The two tables of matches, then the chains' tables, or in their place
-    // the tree's when the chains give up.
-    length = std::max(length, 0);
-    return 2 * sizeof(Match) * static_cast<std::size_t>(length) +
-           std::max(greedy_matches_workspace_bytes(length), all_matches_workspace_bytes(length));
-}
-
-int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length,
-                                int64_t chain_steps) {
+int32_t compress_with_memory(GreedyPackMemory& memory, const uint8_t* input, uint8_t* output, int32_t length,
+                             int64_t chain_steps) {
     if (!token::is_packable_length(length)) return 0;
-    try {
-        // Every search that the two token-stream packs make, each made once:
-        // by hash chains at just the positions the packs look at, or, where
-        // the chains prove slow, by the tree at every position. The packs
-        // read only the entries the finders write.
-        Match* const short_matches = workspace.take<Match>(static_cast<std::size_t>(length));
-        Match* const long_matches = workspace.take<Match>(static_cast<std::size_t>(length));
-        const auto matches_for = [&](uint8_t method) {
-            return method == format::method_short ? short_matches : long_matches;
-        };
-        const std::size_t before_finders = workspace.mark();
-        std::optional<GreedyBlockSizes> greedy =
-            find_greedy_blocks(workspace, input, length, short_matches, long_matches, chain_steps);
-        if (!greedy) {
-            workspace.rewind(before_finders);  // the chains are of no more use: the tree takes their place
-            find_all_matches(
-                workspace, input, length,
-                SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
-                short_matches, long_matches);
-            greedy = GreedyBlockSizes{
-                packed_size_from_matches(length, format::method_short, matches_for(format::method_short)),
-                packed_size_from_matches(length, format::method_long, matches_for(format::method_long))};
-        }
-        int32_t sizes[std::size(trial_order)];
-        for (std::size_t i = 0; i < std::size(trial_order); ++i) {
-            const uint8_t method = trial_order[i];
-            sizes[i] = method == format::method_short  ? greedy->short_block
-                       : method == format::method_long ? greedy->long_block
-                                                       : format::stored_block_size(length);
-        }
-        return pack_chosen(sizes, [&](uint8_t method) {
-            return pack_block_from_matches(input, output, length, method, matches_for(method));
-        });
-    } catch (const std::bad_alloc&) {
-        // Without a workspace the exhaustive search gives the same block.
-        return compress_exhaustive(input, output, length);
+    // Every search that the two token-stream packs make, each made once:
+    // by hash chains at just the positions the packs look at, or, where
+    // the chains prove slow, by the tree at every position. The packs
+    // read only the entries the finders write.
+    Match* const short_matches = memory.short_matches;
+    Match* const long_matches = memory.long_matches;
+    const auto matches_for = [&](uint8_t method) {
+        return method == format::method_short ? short_matches : long_matches;
+    };
+    std::optional<GreedyBlockSizes> greedy =
+        find_greedy_blocks(memory.finder.chains, input, length, short_matches, long_matches, chain_steps);
+    if (!greedy) {
+        // The chains are of no more use: the tree takes their place.
+        find_all_matches(
+            memory.finder.tree, input, length,
+            SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
+            short_matches, long_matches);
+        greedy =
+            GreedyBlockSizes{packed_size_from_matches(length, format::method_short, matches_for(format::method_short)),
+                             packed_size_from_matches(length, format::method_long, matches_for(format::method_long))};
     }
+    int32_t sizes[std::size(trial_order)];
+    for (std::size_t i = 0; i < std::size(trial_order); ++i) {
+        const uint8_t method = trial_order[i];
+        sizes[i] = method == format::method_short  ? greedy->short_block
+                   : method == format::method_long ? greedy->long_block
+                                                   : format::stored_block_size(length);
+    }
+    return pack_chosen(sizes, [&](uint8_t method) {
+        return pack_block_from_matches(input, output, length, method, matches_for(method));
+    });
 }
 
 int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_t length, int64_t chain_steps) {
     if (!token::is_packable_length(length)) return 0;
-    // One block for the whole call, given back before it returns.
-    Workspace workspace;
-    try {
-        workspace.reserve(compress_workspace_bytes(length));
-    } catch (const std::bad_alloc&) {
-        return compress_exhaustive(input, output, length);
-    }
-    return compress_with_workspace(workspace, input, output, length, chain_steps);
+    // One block for the whole call, not cleared (pack_memory.hpp), given
+    // back before it returns.
+    const std::unique_ptr<GreedyPackMemory> memory(new (std::nothrow) GreedyPackMemory);
+    // Without it the exhaustive search gives the same block.
+    if (memory == nullptr) return compress_exhaustive(input, output, length);
+    return compress_with_memory(*memory, input, output, length, chain_steps);
 }
 
 int64_t chain_step_budget(int32_t length) {

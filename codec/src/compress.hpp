@@ -6,11 +6,11 @@
 
 namespace kolvanelz {
 
-class Workspace;
+struct GreedyPackMemory;
 
 // compress() with the exhaustive search only: the trials, the method choice
 // and the pad byte exactly as compress() leaves them, with no memory of its
-// own. compress() falls back to it when its workspace cannot be had.
+// own. compress() falls back to it when its tables cannot be had.
 int32_t compress_exhaustive(const uint8_t* input, uint8_t* output, int32_t length);
 
 // compress() with the hash chains allowed `chain_steps` steps per method
@@ -21,14 +21,9 @@ int32_t compress_with_chain_budget(const uint8_t* input, uint8_t* output, int32_
 // The step budget compress() gives the chains for `length` bytes.
 int64_t chain_step_budget(int32_t length);
 
-// compress_with_chain_budget with the tables taken from `workspace`, which
-// the caller releases afterwards; the same bytes. Falls back to the
-// exhaustive search when a table cannot be had.
-int32_t compress_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length,
-                                int64_t chain_steps);
-
-// The workspace a pack of `length` bytes takes: reserved up front, it serves
-// the whole pack from one block.
-std::size_t compress_workspace_bytes(int32_t length);
+// compress_with_chain_budget in the caller's tables (a compressor's): the
+// same bytes, no allocation.
+int32_t compress_with_memory(GreedyPackMemory& memory, const uint8_t* input, uint8_t* output, int32_t length,
+                             int64_t chain_steps);
 
 }  // namespace kolvanelz

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -11,28 +12,27 @@
 #include "block_format.hpp"
 #include "kolvanelz.h"
 #include "optimal_parse.hpp"
+#include "pack_memory.hpp"
 #include "token_codec.hpp"
-#include "workspace.hpp"
 
 namespace {
 
 using namespace kolvanelz;
 
-int32_t compress_optimal(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length) {
+int32_t compress_optimal(OptimalPackMemory& memory, const uint8_t* input, uint8_t* output, int32_t length) {
     const auto n = static_cast<size_t>(length);
-    Match* const short_matches = workspace.take<Match>(n);
-    Match* const long_matches = workspace.take<Match>(n);
+    Match* const short_matches = memory.short_matches;
+    Match* const long_matches = memory.long_matches;
     // Every distance the format carries, not the greedy packer's windows.
-    const std::size_t before_tree = workspace.mark();
     if (length > 0) {
-        find_all_matches(workspace, input, length,
+        find_all_matches(memory.stage.tree, input, length,
                          SearchWindows{format::short_window.max_distance, format::long_window.max_distance},
                          short_matches, long_matches);
     }
-    workspace.rewind(before_tree);  // the parse takes the tree's place
-    ParseStep* const short_steps = workspace.take<ParseStep>(n);
-    ParseStep* const long_steps = workspace.take<ParseStep>(n);
-    int32_t* const cost = workspace.take<int32_t>(n + 1);
+    // The parse takes the tree's place.
+    ParseStep* const short_steps = memory.stage.parse.short_steps;
+    ParseStep* const long_steps = memory.stage.parse.long_steps;
+    int32_t* const cost = memory.stage.parse.cost;
     const int32_t short_body = parse_optimal(length, format::method_short, short_matches, short_steps, cost);
     const int32_t long_body = parse_optimal(length, format::method_long, long_matches, long_steps, cost);
 
@@ -67,21 +67,9 @@ int32_t compress_optimal(Workspace& workspace, const uint8_t* input, uint8_t* ou
 
 namespace kolvanelz {
 
-std::size_t compress_optimal_workspace_bytes(int32_t length) {
-    // Two tables of matches, then the tree's tables, or in their place two
-    // tables of parse steps and the cost table.
-    const auto n = static_cast<std::size_t>(std::max(length, 0));
-    return 2 * sizeof(Match) * n +
-           std::max(all_matches_workspace_bytes(length), 2 * sizeof(ParseStep) * n + sizeof(int32_t) * (n + 1));
-}
-
-int32_t compress_optimal_with_workspace(Workspace& workspace, const uint8_t* input, uint8_t* output, int32_t length) {
+int32_t compress_optimal_with_memory(OptimalPackMemory& memory, const uint8_t* input, uint8_t* output, int32_t length) {
     if (!token::is_packable_length(length)) return 0;
-    try {
-        return compress_optimal(workspace, input, output, length);
-    } catch (const std::bad_alloc&) {
-        return 0;  // the match finder's workspace or ours could not be had; nothing was written
-    }
+    return compress_optimal(memory, input, output, length);
 }
 
 }  // namespace kolvanelz
@@ -89,12 +77,9 @@ int32_t compress_optimal_with_workspace(Workspace& workspace, const uint8_t* inp
 extern "C" KOLVANELZ_API int32_t KOLVANELZ_CALL kolvanelz_compress_optimal(const uint8_t* input, uint8_t* output,
                                                                            int32_t length) {
     if (!token::is_packable_length(length)) return 0;
-    // One block for the whole call, given back before it returns.
-    Workspace workspace;
-    try {
-        workspace.reserve(compress_optimal_workspace_bytes(length));
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return compress_optimal_with_workspace(workspace, input, output, length);
+    // One block for the whole call, not cleared (pack_memory.hpp), given
+    // back before it returns; without it, 0 and nothing written.
+    const std::unique_ptr<OptimalPackMemory> memory(new (std::nothrow) OptimalPackMemory);
+    if (memory == nullptr) return 0;
+    return compress_optimal_with_memory(*memory, input, output, length);
 }

@@ -1,6 +1,6 @@
 // The exhaustive match search: a scan of every position in the window, with
 // a first-byte test before each comparison. Quadratic over a whole input,
-// but it needs no memory, so compress() falls back to it when its workspace
+// but it needs no memory, so compress() falls back to it when its tables
 // cannot be had.
 #include "exhaustive_search.hpp"
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "match_hash.hpp"
+#include "pack_memory.hpp"
 
 namespace kolvanelz {
 
@@ -42,23 +43,11 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links
     return chain;
 }
 
-namespace {
-
-// The widest table of heads any key length takes for `length` bytes.
-std::size_t most_heads(int32_t length) {
-    int bits = 0;
-    for (const int key_length : {3, 4, 8}) bits = std::max(bits, chain_hash_bits(key_length, length));
-    return std::size_t{1} << bits;
-}
-
-}  // namespace
-
-std::size_t ChainSet::workspace_bytes(int32_t length) {
-    return sizeof(uint16_t) * (most_heads(length) + std::size(all_key_lengths) * static_cast<std::size_t>(length));
-}
-
-ChainSet::ChainSet(const uint8_t* input, int32_t length, Workspace& workspace)
-    : input_(input), length_(length), workspace_(workspace) {
+ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
+    : input_(input), length_(length), tables_(tables) {
+    // The tables hold every chain and the widest table of heads.
+    static_assert(std::size(all_key_lengths) <= ChainTables::max_chains);
+    static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size)) <= ChainTables::max_heads);
     bool seen[256] = {};
     int distinct = 0;
     // Every 16th byte tells the kind of data as well as all of them.
@@ -78,8 +67,8 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, Workspace& workspace)
 }
 
 HashChain ChainSet::build(int key_length) {
-    if (newest_ == nullptr) newest_ = workspace_.take<uint16_t>(most_heads(length_));
-    uint16_t* const links = workspace_.take<uint16_t>(static_cast<std::size_t>(length_));
+    uint16_t* const newest_ = tables_.heads;
+    uint16_t* const links = tables_.links[chains_built_++];
     switch (key_length) {
         case 3:
             return HashChain::build<3>(input_, length_, links, newest_);

@@ -26,13 +26,14 @@
 #include <iterator>
 
 #include "block_format.hpp"
-#include "workspace.hpp"
 
 namespace kolvanelz {
 
+struct ChainTables;
+
 // One hash chain. Positions are kept plus one in 16 bits (inputs hold at
-// most 65535 bytes), 0 for none. The links live in the workspace the chain
-// was built in.
+// most 65535 bytes), 0 for none. The links live in the chain tables the
+// chain was built in.
 class HashChain {
   public:
     // Links every position of input[0, length) whose key fits in the input
@@ -57,18 +58,15 @@ class HashChain {
 class ChainSet {
   public:
     // Samples the input to tell whether it has a small alphabet; builds no
-    // chain yet. The chains take their memory from `workspace`: two bytes
+    // chain yet. The chains take their memory from `tables`: two bytes
     // per input byte for each chain built, and one table of heads that every
     // build clears and reuses.
-    ChainSet(const uint8_t* input, int32_t length, Workspace& workspace);
-
-    // The workspace a set for `length` bytes may take at most.
-    static std::size_t workspace_bytes(int32_t length);
+    ChainSet(const uint8_t* input, int32_t length, ChainTables& tables);
 
     bool small_alphabet() const { return small_alphabet_; }
     int key_length(std::size_t index) const { return key_lengths_[index]; }
 
-    // Chain `index`, built on the first call. Throws std::bad_alloc.
+    // Chain `index`, built on the first call.
     const HashChain& chain(std::size_t index) {
         HashChain& chain = chains_[index];
         if (!chain.built()) chain = build(key_lengths_[index]);
@@ -106,8 +104,8 @@ class ChainSet {
 
     const uint8_t* input_;
     int32_t length_;
-    Workspace& workspace_;
-    uint16_t* newest_ = nullptr;
+    ChainTables& tables_;
+    std::size_t chains_built_ = 0;
     int key_lengths_[std::size(all_key_lengths)] = {};
     bool small_alphabet_ = false;
     // The index of the longest key no longer than an index of this table.

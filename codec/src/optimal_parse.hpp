@@ -10,8 +10,10 @@ namespace kolvanelz {
 
 // The token that a cheapest parse of input[p, length) starts with.
 struct ParseStep {
-    bool is_match = false;
-    uint8_t length = 0;  // literal count (1 to 128) or match length
+    // No initialisers: the packer's tables of steps are written before
+    // they are read (pack_memory.hpp).
+    bool is_match;
+    uint8_t length;  // literal count (1 to 128) or match length
 };
 
 // Fills steps[0, length) for method '1' or '2' and returns the byte length of

@@ -1,61 +1,126 @@
-// resolve_overlaps(): see scan_overlaps.hpp for the order of credibility.
+// resolve_overlaps(): see scan_overlaps.hpp for the order of credibility,
+// why the lazy checks keep what checking everything would, and the jumps.
 #include "scan_overlaps.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <queue>
+#include <utility>
 
 namespace kolvanelz::scan {
 
 namespace {
 
-uint64_t end_of(const kolvanelz_block& block) {
-    return block.offset + static_cast<uint64_t>(block.packed_length);
+// The blocks kept so far, by offset: their ends and runs.
+class KeptBlocks {
+  public:
+    // The end of a kept block that overlaps [offset, end), or 0 for none.
+    uint64_t overlapping_end(uint64_t offset, uint64_t end) const {
+        const auto next = kept_.lower_bound(offset);
+        if (next != kept_.end() && next->first < end) return next->second.end;
+        if (next != kept_.begin() && std::prev(next)->second.end > offset) return std::prev(next)->second.end;
+        return 0;
+    }
+    void add(uint64_t offset, uint64_t end, std::size_t run) { kept_.emplace(offset, Kept{end, run}); }
+
+    struct Kept {
+        uint64_t end;
+        std::size_t run;
+    };
+    const std::map<uint64_t, Kept>& blocks() const { return kept_; }
+
+  private:
+    std::map<uint64_t, Kept> kept_;
+};
+
+// The first candidate of `run` at or after `at`, or UINT64_MAX past its last.
+uint64_t first_member_from(const CandidateRun& run, uint64_t at) {
+    if (at <= run.offset) return run.offset;
+    if (run.count == 1) return UINT64_MAX;
+    const uint64_t steps = (at - run.offset + run.stride - 1) / run.stride;
+    return steps < run.count ? run.offset + steps * run.stride : UINT64_MAX;
 }
 
-bool more_credible(const kolvanelz_block& a, const kolvanelz_block& b) {
-    if (a.exact != b.exact) return a.exact > b.exact;
-    if (a.packed_length != b.packed_length) return a.packed_length > b.packed_length;
-    return a.offset < b.offset;
+enum class Pass { exact, inexact };
+
+// One pass over the runs of one packed length, whose candidates take turns
+// by offset.
+void take_length(std::vector<CandidateRun>& runs, const std::vector<std::size_t>& same_length, Pass pass,
+                 const ExactCheck& is_exact, KeptBlocks& kept) {
+    using Next = std::pair<uint64_t, std::size_t>;  // a candidate's offset, its run
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
+    for (const std::size_t r : same_length) {
+        // Exact runs had their turn in the first pass. Runs never checked
+        // there overlapped kept blocks with every candidate: they are
+        // walked again all the same, which costs a jump or two.
+        if (pass == Pass::inexact && runs[r].exact == 1) continue;
+        next.emplace(runs[r].offset, r);
+    }
+    while (!next.empty()) {
+        const auto [offset, r] = next.top();
+        next.pop();
+        CandidateRun& run = runs[r];
+        const uint64_t end = offset + static_cast<uint64_t>(run.packed_length);
+        uint64_t resume = kept.overlapping_end(offset, end);
+        if (resume == 0) {
+            if (pass == Pass::exact && run.exact < 0) run.exact = static_cast<int8_t>(is_exact(r) == 1 ? 1 : 0);
+            // The first pass keeps exact ones only; an inexact run waits for
+            // the second.
+            if (pass == Pass::exact && run.exact != 1) continue;
+            kept.add(offset, end, r);
+            resume = end;
+        }
+        const uint64_t following = first_member_from(run, resume);
+        if (following != UINT64_MAX) next.emplace(following, r);
+    }
 }
 
-// Appends the cluster's kept candidates to `kept`, in offset order.
-void resolve_cluster(std::vector<kolvanelz_block> cluster, const ExactCheck& is_exact,
-                     std::vector<kolvanelz_block>* kept) {
-    for (kolvanelz_block& block : cluster) {
-        if (block.exact < 0) block.exact = static_cast<int8_t>(is_exact(block) == 1 ? 1 : 0);
+// Appends the kept candidates of runs[first, last) to `blocks`, by offset.
+void resolve_cluster(std::vector<CandidateRun>& runs, std::size_t first, std::size_t last, const ExactCheck& is_exact,
+                     std::vector<kolvanelz_block>* blocks) {
+    // The runs by packed length, longest first; within a length, by offset.
+    std::vector<std::size_t> order(last - first);
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = first + i;
+    // A total order (the index breaks ties), so a plain sort does: an
+    // instantiation with the lambda stays inside the library, which exports
+    // nothing but its C functions.
+    std::sort(order.begin(), order.end(), [&runs](std::size_t a, std::size_t b) {
+        return runs[a].packed_length != runs[b].packed_length ? runs[a].packed_length > runs[b].packed_length : a < b;
+    });
+    KeptBlocks kept;
+    for (const Pass pass : {Pass::exact, Pass::inexact}) {
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = i + 1;
+            while (j < order.size() && runs[order[j]].packed_length == runs[order[i]].packed_length) ++j;
+            take_length(runs,
+                        std::vector<std::size_t>(order.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 order.begin() + static_cast<std::ptrdiff_t>(j)),
+                        pass, is_exact, kept);
+            i = j;
+        }
     }
-    std::sort(cluster.begin(), cluster.end(), more_credible);
-    std::map<uint64_t, kolvanelz_block> taken;  // by offset
-    for (const kolvanelz_block& block : cluster) {
-        auto next = taken.lower_bound(block.offset);
-        if (next != taken.end() && next->first < end_of(block)) continue;
-        if (next != taken.begin() && end_of(std::prev(next)->second) > block.offset) continue;
-        taken.emplace(block.offset, block);
-    }
-    for (const auto& entry : taken) kept->push_back(entry.second);
+    for (const auto& [offset, block] : kept.blocks()) blocks->push_back(runs[block.run].member(offset));
 }
 
 }  // namespace
 
-std::vector<kolvanelz_block> resolve_overlaps(std::vector<kolvanelz_block> candidates, const ExactCheck& is_exact) {
+std::vector<kolvanelz_block> resolve_overlaps(std::vector<CandidateRun> runs, const ExactCheck& is_exact) {
     std::vector<kolvanelz_block> kept;
-    kept.reserve(candidates.size());
-    size_t first = 0;
-    while (first < candidates.size()) {
-        size_t last = first + 1;
-        uint64_t cluster_end = end_of(candidates[first]);
-        while (last < candidates.size() && candidates[last].offset < cluster_end) {
-            cluster_end = std::max(cluster_end, end_of(candidates[last]));
+    std::size_t first = 0;
+    while (first < runs.size()) {
+        std::size_t last = first + 1;
+        uint64_t cluster_end = runs[first].end();
+        while (last < runs.size() && runs[last].offset < cluster_end) {
+            cluster_end = std::max(cluster_end, runs[last].end());
             ++last;
         }
-        if (last == first + 1) {
-            kept.push_back(candidates[first]);
+        if (last == first + 1 && runs[first].count == 1) {
+            kept.push_back(runs[first].member(runs[first].offset));
         } else {
-            resolve_cluster(std::vector<kolvanelz_block>(candidates.begin() + static_cast<std::ptrdiff_t>(first),
-                                                         candidates.begin() + static_cast<std::ptrdiff_t>(last)),
-                            is_exact, &kept);
+            resolve_cluster(runs, first, last, is_exact, &kept);
         }
         first = last;
     }

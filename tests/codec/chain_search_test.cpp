@@ -4,6 +4,7 @@
 // binary-tree finder (and so the exhaustive scan) gives there.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "greedy_parse.hpp"
 #include "input_families.hpp"
 #include "pack_block.hpp"
-#include "workspace.hpp"
+#include "pack_memory.hpp"
 
 namespace {
 
@@ -39,9 +40,8 @@ Tables tree_tables(const Bytes& input) {
 std::optional<kolvanelz::GreedyBlockSizes> fill_as_compress_does(const Bytes& input, Match* short_matches,
                                                                  Match* long_matches, int64_t budget) {
     const int32_t n = static_cast<int32_t>(input.size());
-    kolvanelz::Workspace workspace;
-    workspace.reserve(kolvanelz::greedy_matches_workspace_bytes(n));
-    kolvanelz::GreedyMatchFinder finder(workspace, input.data(), n, budget);
+    const auto tables = std::make_unique<kolvanelz::ChainTables>();
+    kolvanelz::GreedyMatchFinder finder(*tables, input.data(), n, budget);
     const std::optional<int32_t> long_block = finder.fill(kolvanelz::format::long_window, long_matches);
     if (!long_block) return std::nullopt;
     const std::optional<int32_t> short_block = finder.fill(kolvanelz::format::short_window, short_matches);

@@ -134,5 +134,24 @@ TEST_F(GuardPage, MutatedPackedBlocks) {
     }
 }
 
+// The scan reads nothing past the data: headers ("00 31", "00 32" and a
+// size) in the last bytes of data of every length up to a few groups of
+// offsets, laid against the guard page, with and without the zero-byte rule.
+TEST(GuardPageScan, HeadersAtTheEndOfTheData) {
+    GuardedPages pages(4096);
+    Rng rng(41);
+    for (size_t length = 0; length <= 80; ++length) {
+        for (int trial = 0; trial < 8; ++trial) {
+            Bytes data(length);
+            for (uint8_t& b : data) b = rng.below(3) == 0 ? 0 : static_cast<uint8_t>(0x31 + rng.below(2));
+            uint8_t* at = pages.ending_at_guard(length);
+            if (length > 0) std::memcpy(at, data.data(), length);
+            for (const uint32_t flags : {0u, unsigned{KOLVANELZ_SCAN_ANY_ZERO_BYTE}}) {
+                EXPECT_GE(kolvanelz_scan(at, length, 1, flags, nullptr, 0), 0) << length;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kolvanelz::test

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <new>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "compress.hpp"
 #include "input_families.hpp"
@@ -208,6 +210,34 @@ TEST(CompressorOutOfMemory, PacksWithoutAllocating) {
     EXPECT_FALSE(allocation_failed);
     EXPECT_EQ(output, expected);
     EXPECT_EQ(output_optimal, expected_optimal);
+    kolvanelz_free_compressor(compressor);
+}
+
+// Neither packer of a compressor allocates on any kind of data: every
+// generated family (sizes up to a few thousand) and every 64 KiB input
+// (chains, the tree where the chains give up, method '1' left out), packed
+// in turn by one object, the largest first so that nothing grows after.
+TEST(CompressorOutOfMemory, NoPackAllocatesOnAnyInputFamily) {
+    kolvanelz_compressor* compressor = kolvanelz_alloc_compressor();
+    ASSERT_NE(compressor, nullptr);
+    std::vector<const Input*> inputs;
+    for (const Input& input : large_inputs()) inputs.push_back(&input);
+    for (const Input& input : generated_inputs()) inputs.push_back(&input);
+    for (const Input* input : inputs) {
+        SCOPED_TRACE(input->name + ", " + std::to_string(input->data.size()) + " bytes");
+        const auto n = static_cast<int32_t>(input->data.size());
+        Bytes output(static_cast<size_t>(kolvanelz_compress_bound(n)));
+        allocation_failed = false;
+        allocations_until_failure = 0;
+        const int32_t fast = kolvanelz_compressor_compress(compressor, input->data.data(), output.data(), n);
+        const bool fast_allocated = allocation_failed;
+        const int32_t optimal = kolvanelz_compressor_compress_optimal(compressor, input->data.data(), output.data(), n);
+        allocations_until_failure = -1;
+        EXPECT_FALSE(fast_allocated) << "compress allocated";
+        EXPECT_FALSE(allocation_failed) << "an allocation was asked for";
+        EXPECT_GT(fast, 0);
+        EXPECT_GT(optimal, 0);
+    }
     kolvanelz_free_compressor(compressor);
 }
 

@@ -169,6 +169,59 @@ TEST(ScanContract, RefusesBadArguments) {
     EXPECT_EQ(kolvanelz_scan(data, 8, 65536, 0, nullptr, 0), KOLVANELZ_ERROR_BAD_ARGUMENT);
     EXPECT_EQ(kolvanelz_scan(nullptr, 0, 16, 0, nullptr, 0), 0);
     EXPECT_EQ(kolvanelz_scan(data, 3, 1, 0, nullptr, 0), 0);
+    kolvanelz_block* blocks = &one;
+    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 0, &blocks, nullptr), KOLVANELZ_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(blocks, nullptr);
+    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 1, nullptr, nullptr), KOLVANELZ_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(kolvanelz_scan_blocks(nullptr, 8, 16, 0, 1, &blocks, nullptr), KOLVANELZ_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(kolvanelz_scan_blocks(data, 8, 16, 0, 1, &blocks, nullptr), 0);
+    EXPECT_EQ(blocks, nullptr);
+    kolvanelz_free_blocks(nullptr);
+}
+
+// The scan with its own result memory and threads reports what the scan
+// into a caller's array does, exactness included, on every thread count:
+// blocks that overlap (periodic data, which the scan groups into runs),
+// planted blocks among filler, and a run of the same block written twice.
+TEST(ScanContract, ScanBlocksGivesWhatScanGives) {
+    std::vector<Bytes> inputs;
+    Bytes periodic;
+    for (int i = 0; i < 20000; ++i) periodic.insert(periodic.end(), {0x00, 0x31, 0x80, 0x00});
+    inputs.push_back(periodic);
+    Bytes planted(64, 0xFF);
+    for (int copy = 0; copy < 40; ++copy) {
+        const std::string text =
+            "copy " + std::to_string(copy % 7) + std::string(static_cast<size_t>(200 + copy % 7), 'x');
+        std::vector<uint8_t> packed(static_cast<size_t>(kolvanelz_compress_bound(static_cast<int32_t>(text.size()))));
+        const int32_t length = kolvanelz_compress(reinterpret_cast<const uint8_t*>(text.data()), packed.data(),
+                                                  static_cast<int32_t>(text.size()));
+        planted.insert(planted.end(), packed.begin(), packed.begin() + length);
+        if (copy % 3 == 0) planted.back() ^= 0x01;  // the pad byte, or a literal: inexact or another block
+        planted.insert(planted.end(), 13, 0xFF);
+    }
+    inputs.push_back(planted);
+    for (const Bytes& data : inputs) {
+        for (const uint32_t flags : {0u, unsigned{KOLVANELZ_SCAN_CHECK_EXACT}}) {
+            const int64_t count = kolvanelz_scan(data.data(), data.size(), 16, flags, nullptr, 0);
+            ASSERT_GT(count, 0);
+            std::vector<kolvanelz_block> expected(static_cast<size_t>(count));
+            ASSERT_EQ(kolvanelz_scan(data.data(), data.size(), 16, flags, expected.data(), count), count);
+            for (const int32_t threads : {1, 3, 8}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + " flags " + std::to_string(flags));
+                kolvanelz_block* blocks = nullptr;
+                ASSERT_EQ(kolvanelz_scan_blocks(data.data(), data.size(), 16, flags, threads, &blocks, nullptr), count);
+                for (int64_t i = 0; i < count; ++i) {
+                    EXPECT_EQ(blocks[i].offset, expected[static_cast<size_t>(i)].offset);
+                    EXPECT_EQ(blocks[i].packed_length, expected[static_cast<size_t>(i)].packed_length);
+                    EXPECT_EQ(blocks[i].exact, expected[static_cast<size_t>(i)].exact);
+                    if (flags != 0) {
+                        EXPECT_GE(blocks[i].exact, 0);
+                    }
+                }
+                kolvanelz_free_blocks(blocks);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// ExactnessCheck and ExactnessMemo: see scan_exactness.hpp.
+#include "scan_exactness.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "block_format.hpp"
+#include "scan_walk.hpp"
+
+namespace kolvanelz::scan {
+
+namespace {
+
+// A hash of a block's bytes for the memo; hits are compared in full.
+uint64_t hash_bytes(const uint8_t* bytes, std::size_t count) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    for (; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash ^ (hash >> 29);
+}
+
+constexpr int8_t not_yet = 2;
+
+}  // namespace
+
+void ExactnessCheck::FreeCompressor::operator()(kolvanelz_compressor* c) const {
+    kolvanelz_free_compressor(c);
+}
+
+ExactnessCheck::ExactnessCheck()
+    : compressor_(kolvanelz_alloc_compressor()),
+      unpacked_(static_cast<std::size_t>(format::max_unpacked_size) + format::max_overshoot_long),
+      repacked_(static_cast<std::size_t>(format::compress_bound(format::max_unpacked_size))) {
+    if (compressor_ == nullptr) throw std::bad_alloc();
+}
+
+ExactnessCheck::~ExactnessCheck() = default;
+
+int32_t ExactnessCheck::check(const uint8_t* block, int64_t block_length) {
+    if (block == nullptr || block_length < 0) return KOLVANELZ_ERROR_BAD_ARGUMENT;
+    const int32_t window = static_cast<int32_t>(std::min<int64_t>(block_length, max_token_block_length));
+    const int32_t packed = kolvanelz_compressed_size_bounded(block, window);
+    if (packed < 0) return packed;
+    const int32_t size = format::unpacked_size(block);
+    const int32_t written = kolvanelz_decompress_bounded(block, packed, unpacked_.data(),
+                                                         static_cast<int32_t>(size + format::max_overshoot_long));
+    if (written < 0) return written;
+    // The packer writes only blocks whose last token ends at the size.
+    if (written != size) return 0;
+    const int32_t length = kolvanelz_compressor_compress(compressor_.get(), unpacked_.data(), repacked_.data(), size);
+    // compress() rounds its length up to even with a pad byte.
+    if (length != packed + (packed & 1)) return 0;
+    // The zero byte is never read, but the packer writes 0 there: a block
+    // with another byte there is not the packer's.
+    return std::equal(repacked_.begin(), repacked_.begin() + packed, block) ? 1 : 0;
+}
+
+ExactnessMemo::ExactnessMemo(const uint8_t* data, uint64_t length, const std::vector<CandidateRun>& runs)
+    : data_(data), length_(length), runs_(runs), known_(runs.size(), not_yet) {}
+
+int32_t ExactnessMemo::exactness(std::size_t index) {
+    const std::size_t first = runs_[index].same_bytes_as;
+    if (known_[first] != not_yet) return known_[first];
+    const CandidateRun& block = runs_[first];
+    const uint8_t* bytes = data_ + block.offset;
+    const auto count = static_cast<std::size_t>(block.packed_length);
+    std::vector<Answer>& same_hash = by_hash_[hash_bytes(bytes, count)];
+    for (const Answer& answer : same_hash) {
+        if (answer.packed_length == block.packed_length && std::memcmp(data_ + answer.offset, bytes, count) == 0) {
+            known_[first] = static_cast<int8_t>(answer.exact);
+            return answer.exact;
+        }
+    }
+    if (check_ == nullptr) check_ = std::make_unique<ExactnessCheck>();
+    int32_t exact = check_->check(bytes, static_cast<int64_t>(length_ - block.offset));
+    // Errors read as inexact; the memo keeps -1..1.
+    exact = std::clamp(exact, -1, 1);
+    same_hash.push_back(Answer{block.offset, block.packed_length, exact});
+    known_[first] = static_cast<int8_t>(exact);
+    return exact;
+}
+
+}  // namespace kolvanelz::scan
