@@ -5,7 +5,6 @@
 // the input byte for byte: outside what the edit may change nothing moves.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "edit_rom.hpp"
@@ -14,14 +13,9 @@
 
 namespace {
 
+using edit_rom::hex;
 using edit_rom::rom;
 using Bytes = std::vector<uint8_t>;
-
-std::string hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // One edit as the tests write it.
 struct Edit {
@@ -323,7 +317,7 @@ TEST(PutBlocks, EditsThatContradictTheRomOrEachOtherAreRefused) {
          {{b0.offset, text, {b1.pointers.back()}}},
          {},
          KOLVANELZ_ROM_E_BAD_EDIT,
-         "offset 0x2000: pointers " + hex(b1.pointers.back()) + " holds " + hex(b1.offset) +
+         "offset 0x2000: the pointer at " + hex(b1.pointers.back()) + " holds " + hex(b1.offset) +
              ", not the block's offset"},
         {"pointer_past_end", {{b0.offset, text, {size - 2}}}, {}, KOLVANELZ_ROM_E_PAST_END, "past the end of the ROM"},
         {"pointer_inside_a_space",
