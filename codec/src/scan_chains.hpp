@@ -33,7 +33,7 @@ namespace kolvanelz::scan {
 
 class TokenChains {
   public:
-    TokenChains(const uint8_t* data, uint64_t length) : data_(data), length_(length) {}
+    explicit TokenChains(const uint8_t* data) : data_(data) {}
 
     // What credible_block_length() gives for the block at `offset`, whose
     // header the caller has checked (a token method, a size of at least the
@@ -69,7 +69,6 @@ class TokenChains {
     static std::size_t first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below);
 
     const uint8_t* data_;
-    uint64_t length_;
     std::vector<Chain> chains_;
     uint64_t clock_ = 0;
     // Recordings left: data whose walks never start on one another's

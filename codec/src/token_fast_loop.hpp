@@ -14,8 +14,8 @@
 // ends the loop, for the careful walk to refuse.
 //
 // The loop stops before the token whose bytes might not all be there:
-// - in a block checked against its end, 145 bytes before it (the control
-//   byte, a run of 128 and the 16-byte copy's overrun);
+// - in a block checked against its end, where the token's bytes and the
+//   copy's overrun would reach past it;
 // - in a trusted block, whose end is unknown, by the output alone: the
 //   tokens that must follow to reach the unpacked size take bytes of the
 //   block, at least one token's bytes per longest match they produce, so an
@@ -51,9 +51,9 @@ constexpr int32_t fast_write_reach(uint8_t method) {
 // Bytes a token's copy may read past the token's end.
 inline constexpr int32_t fast_overread = fast_chunk - 1;
 
-// Block bytes, from a control byte on, that the fast loop may read for the
-// token it begins.
-inline constexpr int32_t fast_input_reach = 1 + format::max_literal_run + fast_overread;
+// Block bytes, from a control byte on, that the fast loop reads before it
+// knows the token's kind: the control byte and a match's distance field.
+inline constexpr int32_t fast_token_head = 1 + match_tail_size(format::method_long);
 
 // How far below the unpacked size a trusted block's token must start for
 // `fast_overread` bytes of the block to follow it: the token itself may
@@ -81,22 +81,26 @@ inline void copy_chunk(uint8_t* out, const uint8_t* source) {
 }
 
 // Decodes tokens from `in` (a control byte) into `output` while the output
-// position is below `produced_limit` and `in` at or below `in_limit`; the
-// caller has set both limits as above. `CheckInput` is false for a trusted
-// block, whose limit is the output's alone.
+// position is below `produced_limit` and, with `CheckInput` (a block checked
+// against its end, `in_end`), while the token's bytes and its copy's overrun
+// lie before in_end; the caller has set produced_limit as above. A trusted
+// block's limit is the output's alone.
 template <uint8_t Method, bool CheckInput>
-inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_limit, const uint8_t* in_limit) {
+inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_limit, const uint8_t* in_end) {
     constexpr int32_t tail_size = match_tail_size(Method);
     int32_t produced = 0;
     while (produced < produced_limit) {
         if constexpr (CheckInput) {
-            if (in > in_limit) break;
+            if (in_end - in < fast_token_head) break;
         }
         const uint8_t control = in[0];
         const bool match = is_match(control);
         // A literal run's first bytes read as a distance too; it is not used.
         const int32_t distance = match_distance(Method, control, in + 1);
         const int32_t length = match ? match_length(Method, control) : literal_count(control);
+        if constexpr (CheckInput) {
+            if (!match && in_end - in < 1 + length + fast_overread) break;
+        }
         uint8_t* out = output + produced;
         if (match && (distance < fast_chunk || distance > produced)) {
             // The source would lie before output[0]: the careful walk refuses it.

@@ -158,16 +158,13 @@ inline WalkEnd decode_tokens(const uint8_t* block, int32_t size, uint8_t* output
                              const Room& room) {
     const uint8_t* in = block + format::header_size;
     int32_t produced_limit = std::min(size, room.capacity) - fast_write_reach(Method);
-    const uint8_t* in_limit = nullptr;
+    const uint8_t* in_end = nullptr;
     if constexpr (Bounds::knows_end) {
-        if (bounds.end - in < fast_input_reach)
-            produced_limit = 0;
-        else
-            in_limit = bounds.end - fast_input_reach;
+        in_end = bounds.end;
     } else {
         produced_limit = std::min(produced_limit, size - trusted_output_margin(Method));
     }
-    const FastEnd fast = fast_decode<Method, Bounds::knows_end>(in, output, produced_limit, in_limit);
+    const FastEnd fast = fast_decode<Method, Bounds::knows_end>(in, output, produced_limit, in_end);
     WriteOutput<Room> write{output, room};
     return walk_tokens_from<Method>(fast.in, fast.produced, size, bounds, write);
 }
