@@ -38,9 +38,13 @@ declare -A target_corpus=(
 )
 # Targets that fail today for a fault being fixed elsewhere: run with
 # KOLVANELZ_FUZZ_ALL=1 until then, and taken into CI's run once it passes.
-# fuzz_scan_periodic: the scan takes over 2 s here (0.13 s native, twenty
-# times a plain 1 MiB) on a 9-byte pattern holding a method byte, its corpus's
-# slow_scan_9_byte_period; back into the run once the scan is fast there.
+# fuzz_scan_periodic: the scan takes over 2 s here on some near-periodic
+# patterns holding a method byte (0.1 to 0.25 s native for 1 MiB, 20 to 60
+# times a ROM-like image: walks that run long at every period and do not
+# start on one another's tokens, e.g. 58 32 00 60 31 0D 7A with an edit every
+# 255 periods; its corpus's slow_scan_9_byte_period, which walks along one
+# recorded chain, is 0.03 s now); back into the run once the scan is fast
+# there.
 held_back=(fuzz_scan_periodic)
 build=$PWD/build/fuzz
 

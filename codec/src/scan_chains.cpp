@@ -76,10 +76,12 @@ int32_t TokenChains::walk_on(Chain* chain, uint64_t offset, int32_t size, uint64
     const token::BoundedBlock bounds{block + window};
     Recorder recorder{chain, data_, from, token::match_tail_size(method), previous_literal};
     const int32_t start = static_cast<int32_t>(produced);
+    const std::size_t recorded = chain != nullptr ? chain->positions.size() : 0;
     const token::WalkEnd end =
         method == format::method_short
             ? token::walk_tokens_from<format::method_short>(data_ + from, start, size, bounds, recorder)
             : token::walk_tokens_from<format::method_long>(data_ + from, start, size, bounds, recorder);
+    if (chain != nullptr) spent_tokens_ += chain->positions.size() - recorded;
     return end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0;
 }
 
@@ -147,13 +149,41 @@ std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from,
     return chain.positions.size();
 }
 
+// Drops the chain's first `count` tokens, which no later walk reaches
+// (walks start at ascending offsets), to make room for more.
+void TokenChains::drop_front(Chain& chain, std::size_t count) {
+    const auto cut = static_cast<std::ptrdiff_t>(count);
+    chain.positions.erase(chain.positions.begin(), chain.positions.begin() + cut);
+    chain.before.erase(chain.before.begin(), chain.before.begin() + cut);
+    const auto matches = std::lower_bound(chain.match_index.begin(), chain.match_index.end(), count);
+    const std::ptrdiff_t dropped = matches - chain.match_index.begin();
+    chain.match_index.erase(chain.match_index.begin(), matches);
+    chain.match_slack.erase(chain.match_slack.begin(), chain.match_slack.begin() + dropped);
+    for (std::size_t& index : chain.match_index) index -= count;
+    chain.slack_block_min.clear();
+    for (std::size_t nth = 0; nth < chain.match_slack.size(); ++nth) {
+        if (nth % block_size == 0) {
+            chain.slack_block_min.push_back(chain.match_slack[nth]);
+        } else {
+            chain.slack_block_min.back() = std::min(chain.slack_block_min.back(), chain.match_slack[nth]);
+        }
+    }
+    // A pair at the new first token has lost its first run: no walk that
+    // starts there checks it.
+    const auto pairs = std::lower_bound(chain.pair_index.begin(), chain.pair_index.end(), count);
+    chain.pair_index.erase(chain.pair_index.begin(), pairs);
+    for (std::size_t& index : chain.pair_index) index -= count;
+}
+
 int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window) {
     ++clock_;
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
     const uint64_t start = offset + format::header_size;
     std::size_t k = 0;
-    Chain* chain = chain_at(method, start, &k);
+    // Records that cost more tokens than they spare are given up.
+    const bool paying = 2 * spent_tokens_ <= spared_tokens_ + trial_tokens;
+    Chain* chain = paying ? chain_at(method, start, &k) : nullptr;
     if (chain == nullptr) {
         const token::BoundedBlock bounds{block + window};
         PackerShape shape;
@@ -162,7 +192,7 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
         // A long walk that failed is walked again, recording, for the walks
         // after it. (Credible blocks are few in a ROM, and recording their
         // tokens would cost more than it saves.)
-        if (!credible && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
+        if (paying && !credible && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
             recording_credit_ -= recording_cost;
             walk_on(&fresh_chain(method, start), offset, size, window, start, 0, 0);
         }
@@ -170,6 +200,12 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
     }
     chain->last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
+    // A chain half full drops what lies before this walk (a quarter of it at
+    // least, so that the copying stays linear).
+    if (chain->positions.size() >= max_tokens / 2 && k >= chain->positions.size() / 4) {
+        drop_front(*chain, k);
+        k = 0;
+    }
     const std::size_t n = chain->positions.size();
     if (k == n) return walk_on(chain, offset, size, window, chain->open_end, 0, 0);
 
@@ -203,6 +239,7 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
     }
     const std::size_t until = std::min({first_failure, at_size, n - 1});
     first_failure = std::min(first_failure, first_slack_below(*chain, k, until, base));
+    spared_tokens_ += std::min({first_failure, at_size, n}) - k;
     if (at_size < n && at_size < first_failure) {
         return chain->before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset) : 0;
     }

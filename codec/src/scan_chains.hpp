@@ -20,7 +20,8 @@
 //
 // Walks are recorded once they run long (short ones cost less than the
 // record) and fail (credible blocks are few), while records are being used
-// (see recording_credit_); a chain holds at most max_tokens tokens and the memory keeps
+// (see recording_credit_), and the records are given up where they cost
+// more than they spare; a chain holds at most max_tokens tokens and the memory keeps
 // max_chains of them, the least recently used going first: at most about
 // 16 MiB (32 bytes a token at most).
 #pragma once
@@ -66,6 +67,7 @@ class TokenChains {
                     int32_t previous_literal);
     Chain* chain_at(uint8_t method, uint64_t position, std::size_t* index);
     Chain& fresh_chain(uint8_t method, uint64_t start);
+    static void drop_front(Chain& chain, std::size_t count);
     static std::size_t first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below);
 
     const uint8_t* data_;
@@ -78,6 +80,12 @@ class TokenChains {
     static constexpr int64_t recording_cost = 2;
     static constexpr int64_t max_credit = 1 << 16;
     int64_t recording_credit_ = 32;
+    // Tokens recorded against tokens that walks did not walk thanks to a
+    // record: once the records spare less than twice what they cost, past a trial,
+    // the scan walks plainly.
+    static constexpr std::size_t trial_tokens = std::size_t{1} << 16;
+    std::size_t spent_tokens_ = 0;
+    std::size_t spared_tokens_ = 0;
 };
 
 }  // namespace kolvanelz::scan
