@@ -14,7 +14,7 @@
 #include "kolvanelz.h"
 
 int main(int argc, char** argv) {
-    const std::vector<bench::Input> inputs = bench::load_inputs();
+    const std::vector<bench::Input> inputs = bench::with_prefixes(bench::load_inputs());
     if (argc == 2 && std::string(argv[1]) == "--list") {
         for (const bench::Input& input : inputs) std::printf("%s\n", input.name.c_str());
         return 0;

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds the default preset's two programs and runs them on the bundled
-# sample (samples/kolvane_sample.bin, one packed block at offset 1000
-# hexadecimal), in a temporary folder:
-#   - the console tool: unpacks the block, then packs the unpacked file again;
-#   - kolvanelz, as a ROM hacker uses it: scans the ROM, unpacks every block
-#     into a folder, edits the text, puts it back into a copy of the ROM and
-#     shows the result, then makes a patch of the edit when the program has
-#     the `patch` command (and applies it when it has `apply`).
+# samples, in a temporary folder:
+#   - the console tool on samples/kolvane_sample.bin (one packed block at
+#     offset 1000 hexadecimal): unpacks the block, then packs the unpacked
+#     file again;
+#   - kolvanelz, as a ROM hacker uses it: on the same sample it scans the
+#     ROM, unpacks every block into a folder, edits the text, puts it back
+#     into a copy of the ROM, shows the result, and makes and applies a BPS
+#     patch of the edit; on samples/kolvane_md_sample.bin (a Mega Drive ROM
+#     with pointers and free space) a translated scene that no longer fits
+#     moves to the free space with its pointers, shipped as a BPS patch
+#     made straight from the base ROM (insert --patch).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +27,7 @@ cui_kolvanelz() { "$programs/tool/cui_kolvanelz" "$@"; }
 kolvanelz() { "$programs/cli/kolvanelz" "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp samples/kolvane_sample.bin "$work/"
+cp samples/kolvane_sample.bin samples/kolvane_md_sample.bin "$work/"
 cd "$work"
 
 show() {  # show COMMAND...: prints the command as typed, then runs it
@@ -58,18 +62,43 @@ echo
 echo "== kolvanelz unpack game_edited.bin 1000 -o - | head -n 2"
 kolvanelz unpack game_edited.bin 1000 -o - | head -n 2
 
-# A translation is shipped as a patch of the original ROM; the commands
-# that make and apply one are used when this build has them.
-commands=$(kolvanelz --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
-if grep -qx patch <<< "$commands"; then
-    show kolvanelz patch game.bin game_edited.bin -o game_edited.bps
-    show ls -l game_edited.bps
-    if grep -qx apply <<< "$commands"; then
-        show kolvanelz apply game.bin game_edited.bps -o game_patched.bin
-        cmp game_patched.bin game_edited.bin
-        echo "game_patched.bin is game_edited.bin, byte for byte"
-    fi
-else
-    echo
-    echo "== (this kolvanelz has no patch command: the patch step is left out)"
+# A translation is shipped as a patch of the original ROM.
+show kolvanelz patch game.bin game_edited.bin -o game_edited.bps
+show ls -l game_edited.bps
+show kolvanelz apply game.bin game_edited.bps -o game_patched.bin
+cmp game_patched.bin game_edited.bin
+echo "game_patched.bin is game_edited.bin, byte for byte"
+
+echo
+echo "==== kolvanelz: a translated scene that grows, moved with its pointers, shipped as a BPS patch"
+cp kolvane_md_sample.bin base.bin
+show kolvanelz scan base.bin
+show kolvanelz unpack base.bin --all -d work
+echo
+echo "== the translation of scene 2, work/002354.bin"
+cat > work/002354.bin <<'EOF'
+[SCENE 02] LE PUITS
+TOVA: Alors c'est toi, le naufrage que la mer nous a rendu ce matin.
+TOVA: La route de la capitale passe par le Bois Gris, a l'est du village.
+TOVA: Personne ne marche dans le Bois Gris la nuit. Pas meme les gardes du roi.
+ARIN: Alors j'y marcherai de jour, et sans m'arreter.
+TOVA: Prends cette lampe. Dans le Bois Gris, le jour est bien court.
+*ARIN a recu la LAMPE.*
+EOF
+cat work/002354.bin
+echo
+echo "== kolvanelz insert base.bin 2354 work/002354.bin -o hack.bin   (refused: it no longer fits)"
+if kolvanelz insert base.bin 2354 work/002354.bin -o hack.bin; then
+    echo "demo: the longer scene was expected not to fit" >&2
+    exit 1
 fi
+show kolvanelz free base.bin
+show kolvanelz refs base.bin 2354
+show kolvanelz insert base.bin 2354 work/002354.bin --relocate --free 18000-1FFFF \
+    --pointer 230 --pointer 1004 --patch hack.bps
+show ls -l hack.bps
+show kolvanelz apply base.bin hack.bps -o hack.bin
+show kolvanelz scan hack.bin
+echo
+echo "== kolvanelz unpack hack.bin 18000 -o - | head -n 2"
+kolvanelz unpack hack.bin 18000 -o - | head -n 2

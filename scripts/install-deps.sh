@@ -15,7 +15,8 @@ packages=(
 )
 if [[ "${KOLVANELZ_BINDINGS:-1}" == 1 ]]; then
   packages+=(python3-dev python3-venv python3-pip python3-setuptools python3-wheel python3-pytest mypy  # Python binding
-             emscripten node-typescript chromium)                                                      # wasm, example page
+             emscripten node-typescript chromium                                                       # wasm, example page
+             node-pako)  # the wasm build's CRC-32 of BPS patches: zlib's, as pako ports it
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${KOLVANELZ_CI_CHECKS:-1}" == 1 ]]; then

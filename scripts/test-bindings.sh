@@ -33,6 +33,7 @@ tool="$repo/$native_build/cli/kolvanelz"
 echo "== JavaScript binding"
 cc -std=c11 -Wall -Wextra -Werror -O2 -I codec/include bindings/js/test/native_pack.c \
   -L "$native_build/codec" -lkolvanelz -Wl,-rpath,"$repo/$native_build/codec" -o "$work/native_pack"
+# The editing tests compare with the scriptable tool where it is built (KOLVANELZ_TOOL, set above).
 (cd bindings/js && npm run --silent build && KOLVANELZ_NATIVE_PACK="$work/native_pack" npm test)
 (cd bindings/js && npm pack --silent --pack-destination "$work" >/dev/null)
 # The tarball carries the licence that its package.json names.
@@ -43,10 +44,12 @@ node -e 'if (require(process.argv[1]).license !== "MIT") process.exit(1)' "$work
 mkdir "$work/consumer"
 (cd "$work/consumer" && npm init -y >/dev/null && npm install --silent --offline --no-audit --no-fund "$work"/kolvanelz-*.tgz &&
   node --input-type=module -e '
-    import { compress, decompress, version } from "kolvanelz";
+    import { applyPatch, compress, decompress, makePatch, version } from "kolvanelz";
     const data = new TextEncoder().encode("installed from the tarball ".repeat(20));
     if (decompress(compress(data)).join() !== data.join()) throw new Error("round trip failed");
-    console.log(`kolvanelz ${version} from the packed tarball: round trip ok`);' &&
+    const edited = data.map((byte, i) => (i === 7 ? byte ^ 1 : byte));
+    if (applyPatch(data, makePatch(data, edited)).join() !== edited.join()) throw new Error("BPS patch failed");
+    console.log(`kolvanelz ${version} from the packed tarball: round trip and BPS patch ok`);' &&
   cp "$repo/bindings/js/test/consumer_types.mts" . &&
   tsc --noEmit --strict --module nodenext --moduleResolution nodenext --target es2022 consumer_types.mts &&
   echo "its TypeScript declarations: ok")

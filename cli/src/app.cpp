@@ -21,6 +21,8 @@ namespace {
 
 // -q: set once the command line is parsed, before the command runs.
 bool quiet_notes = false;
+// The last failure told, so that standard output's is not told twice.
+std::string last_failure;
 
 }  // namespace
 
@@ -28,6 +30,7 @@ void report_failure(const std::string& message) {
     std::fflush(stdout);  // what was printed before comes first
     std::fprintf(stderr, "kolvanelz: %s\n", message.c_str());
     std::fflush(stderr);
+    last_failure = message;
 }
 
 void note(const std::string& message) {
@@ -55,13 +58,15 @@ std::string help_hint(const std::string& command_name) {
 }
 
 // Every command's results, and --help's and --version's texts, are checked
-// to have reached standard output.
+// to have reached standard output. A run that failed on that very write
+// (unpack -o -) has told it already, and keeps its status.
 int finish_printing(int status) {
     try {
         finish_standard_output();
     } catch (const CliError& error) {
+        if (status != exit_ok && last_failure == error.what()) return status;
         report_failure(error.what());
-        return error.status();
+        return status != exit_ok ? status : error.status();
     }
     return status;
 }
@@ -142,6 +147,8 @@ int parse_command_line(int argc, const char* const* argv, CommandLine* line) {
     insert_command->add_option("IN", insert.input, "the unpacked file to put there");
     insert_command->add_option("-o,--output", insert.output, "write the edited ROM to this file");
     insert_command->add_flag("--in-place", insert.in_place, "replace the ROM itself (atomically)");
+    insert_command->add_option("--patch", insert.patch,
+                               "write the patch from the ROM to the edited ROM instead: NAME.ips or NAME.bps");
     insert_command->add_flag("--all", insert.all, "every block that -d DIR/blocks.json lists");
     insert_command->add_option("-d,--directory", insert.folder, "the folder that unpack --all wrote");
     insert_command->add_flag("--optimal", insert.optimal, "use the smallest block when the exact one does not fit");

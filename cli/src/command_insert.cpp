@@ -1,13 +1,15 @@
-// kolvanelz insert ROM OFFSET IN (-o OUT | --in-place): packs IN and puts it
-// back where the block at OFFSET is; kolvanelz insert ROM --all -d DIR ...:
-// the same for every block of DIR/blocks.json, all or nothing. The library
-// (kolvanelz_rom_put_blocks) checks the offsets, spaces, pointers and free
-// ranges, packs, places and moves; this file turns the options and the
-// manifest into its edits and reports what it did: refusals and notes on
-// standard error (after the ROM is written, so that nothing claims a change
-// that a failed write undid), --json's object or "N of M blocks changed"
-// on standard output. With --all --in-place the manifest is rewritten to
-// describe the ROM written; with -o it still describes the base ROM.
+// kolvanelz insert ROM OFFSET IN (-o OUT | --in-place | --patch OUT): packs
+// IN and puts it back where the block at OFFSET is; kolvanelz insert ROM
+// --all -d DIR ...: the same for every block of DIR/blocks.json, all or
+// nothing. The library (kolvanelz_rom_put_blocks) checks the offsets,
+// spaces, pointers and free ranges, packs, places and moves; this file turns
+// the options and the manifest into its edits and reports what it did:
+// refusals and notes on standard error (after the output is written, so that
+// nothing claims a change that a failed write undid), --json's object or "N
+// of M blocks changed" on standard output. --patch writes, instead of the
+// edited ROM, the IPS or BPS patch (by OUT's extension) from ROM to it. With
+// --all --in-place the manifest is rewritten to describe the ROM written;
+// with -o and --patch it still describes the base ROM.
 #include <iostream>
 #include <optional>
 
@@ -19,6 +21,7 @@
 #include "manifest.hpp"
 #include "offset_syntax.hpp"
 #include "packing.hpp"
+#include "patch_output.hpp"
 #include "rom_block.hpp"
 
 namespace kolvanelz_cli {
@@ -70,10 +73,19 @@ uint8_t fill_byte(const InsertOptions& options) {
     return *fill;
 }
 
+// The file the run writes: the edited ROM (-o), the ROM itself (--in-place)
+// or the patch (--patch), exactly one of them. A patch's name must say its
+// format before anything is read.
 std::string output_of(const InsertOptions& options) {
-    if (options.in_place == !options.output.empty()) throw usage_error("insert: give one of -o OUT and --in-place");
+    const int ways = (options.output.empty() ? 0 : 1) + (options.in_place ? 1 : 0) + (options.patch.empty() ? 0 : 1);
+    if (ways != 1) throw usage_error("insert: give one of -o OUT, --in-place and --patch OUT");
     if (options.output == "-") throw usage_error("insert: -o - is not supported; name a file");
-    return options.in_place ? options.rom : options.output;
+    if (options.in_place) return options.rom;
+    if (!options.patch.empty()) {
+        patch_format_for(options.patch);
+        return options.patch;
+    }
+    return options.output;
 }
 
 // "START-END", both hexadecimal, END the range's last byte.
@@ -209,6 +221,9 @@ int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector
         for (const std::string& name : inputs->files) input_names.push_back(name);
         refuse_same_file(output, input_names);
     }
+    // The manifest follows an in-place ROM: its folder must take it before
+    // the ROM is touched, or the two would part.
+    if (manifest != nullptr && options.in_place) refuse_unwritable_folder(manifest->name);
     LoadedRom loaded;
     load_rom(options, &loaded);
     const std::vector<uint8_t>& rom = loaded.bytes;
@@ -242,10 +257,15 @@ int put_back(const InsertOptions& options, EditInputs* inputs, const std::vector
     const std::vector<uint8_t> edited(r.rom.data, r.rom.data + r.rom.size);
     if (loaded.edit) {
         loaded.edit->commit(edited);
+    } else if (!options.patch.empty()) {
+        write_patch_file(options.patch, rom, edited, options.force);
     } else {
         write_output(output, edited, {options.force, false});
     }
     report(options.rom, rom.size(), output, r, *inputs, options);
+    if (!options.patch.empty() && edited == rom) {
+        note(options.patch + ": the edited ROM is the same as " + options.rom + ": the patch changes nothing");
+    }
     if (manifest != nullptr && options.in_place) {
         std::vector<uint64_t> sizes;
         for (const std::vector<uint8_t>& data : inputs->data) sizes.push_back(data.size());

@@ -51,6 +51,7 @@ struct InsertOptions {
     bool json = false;
     std::string output;  // -o
     bool in_place = false;
+    std::string patch;  // --patch: NAME.ips or NAME.bps
     bool all = false;
     std::string folder;  // -d, with --all
     bool optimal = false;

@@ -95,6 +95,11 @@ void flush_folder(const std::string& folder);
 // any work for it is done.
 void refuse_existing(const std::string& name, bool force);
 
+// The refusal of write_output() for a file whose folder may not be written
+// (a temporary file is made there and removed again), made early: before
+// any work for it is done.
+void refuse_unwritable_folder(const std::string& name);
+
 // Refuses (a data error, whatever -f says) an output that is one of the
 // inputs: the same file through any name or link. Inputs named "-" and an
 // output that does not exist yet pass.

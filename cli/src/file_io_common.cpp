@@ -47,6 +47,10 @@ void refuse_existing(const std::string& name, bool force) {
     }
 }
 
+void refuse_unwritable_folder(const std::string& name) {
+    if (name != "-") platform::try_temporary_beside(name);
+}
+
 void write_output(const std::string& name, const std::vector<uint8_t>& bytes, const WriteOptions& options) {
     if (name == "-") {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {

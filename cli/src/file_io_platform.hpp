@@ -50,4 +50,8 @@ struct FileIdentity {
 // False when no file of that name exists (or it cannot be looked at).
 bool identity_of(const std::string& name, FileIdentity* identity);
 
+// Makes a temporary file in the folder that write_atomically() would write
+// `name` from, and removes it; a data error when it cannot be made.
+void try_temporary_beside(const std::string& name);
+
 }  // namespace kolvanelz_cli::platform

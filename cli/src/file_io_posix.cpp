@@ -139,11 +139,25 @@ void remove_stale_temporaries(const std::string& folder) {
     ::closedir(dir);
 }
 
+// Why a temporary file cannot be made in the target's folder. A folder that
+// may not be written is told as such (beside an in-place ROM that may be,
+// "cannot write" would send the user to the wrong file's permissions).
+std::string temporary_refusal(const std::string& target, int error, bool beside_rom) {
+    if (error == EACCES || error == EPERM || error == EROFS) {
+        return target + ": its folder cannot be written (" + system_text(error) + ")" +
+               (beside_rom ? "; --in-place writes the edited ROM beside it and renames it over the ROM; "
+                             "-o OUT writes the edit elsewhere"
+                           : "");
+    }
+    return target + ": cannot write: " + system_text(error);
+}
+
 // A temporary file of the run: made, locked and remembered for the signal
 // handlers; removed by the destructor unless it was renamed.
 class Temporary {
   public:
-    Temporary(const std::string& target, const std::string& folder, mode_t mode) : target_(target) {
+    Temporary(const std::string& target, const std::string& folder, mode_t mode, bool beside_rom = false)
+        : target_(target) {
         if (first_write_into(folder)) remove_stale_temporaries(folder);
         const std::string stem = folder == "/" ? "/" : folder + "/";
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
@@ -153,7 +167,7 @@ class Temporary {
             if (fd_ < 0) {
                 const int error = errno;
                 forget_temporary(slot_);
-                if (error != EEXIST) throw data_error(target + ": cannot write: " + system_text(error));
+                if (error != EEXIST) throw data_error(temporary_refusal(target, error, beside_rom));
             }
         }
         if (fd_ < 0) throw data_error(target + ": cannot write: no free temporary name");
@@ -377,7 +391,7 @@ InPlaceEdit::InPlaceEdit(const std::string& name) : state_(std::make_unique<Stat
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         s.bytes = read_exactly(fd, name, static_cast<uint64_t>(status.st_size));
         s.read_status = status;
-        s.temporary = std::make_unique<Temporary>(name, folder_of(s.target), 0600);
+        s.temporary = std::make_unique<Temporary>(name, folder_of(s.target), 0600, true);
         s.rom_fd = fd;
         closer.fd = -1;
         return;
@@ -515,6 +529,10 @@ bool write_new(const std::string& name, const std::vector<uint8_t>& bytes, bool 
     (void)flush_folder_later;
     return false;
 #endif
+}
+
+void try_temporary_beside(const std::string& name) {
+    const Temporary temporary(name, folder_of(name), 0600);
 }
 
 bool identity_of(const std::string& name, FileIdentity* identity) {

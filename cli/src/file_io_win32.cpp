@@ -381,6 +381,10 @@ void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes
     temporary.moved();
 }
 
+void try_temporary_beside(const std::string& name) {
+    const Temporary temporary(name, folder_of(path_of(name).wstring()));
+}
+
 bool identity_of(const std::string& name, FileIdentity* identity) {
     const std::wstring wide = path_of(name).wstring();
     if (is_device_name(wide)) return false;

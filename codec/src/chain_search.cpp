@@ -40,6 +40,7 @@
 #include "hash_chains.hpp"
 #include "pack_block.hpp"
 #include "pack_memory.hpp"
+#include "token_codec.hpp"
 
 namespace kolvanelz {
 
@@ -369,36 +370,67 @@ class ChainSearch {
     int32_t last_length_ = 0;
 };
 
-// Fills the table of one method; returns the length of its greedy block, or
-// nothing when the step budget was spent.
-template <bool small_alphabet>
-std::optional<int32_t> fill_method_table(ChainSet& chain_set, const uint8_t* input, int32_t length,
-                                         const format::MethodLimits& limits, Match* matches, int64_t step_budget) {
+// Follows the greedy parse of one method with the chain search and tells
+// `record` what it finds: `found(position, match)` for every search's answer
+// (each position once), `passed(from, until)` for each stretch the first
+// chain shows to hold no match (not searched), and each token as the pack
+// writes it, `literals(n, count)` and `match(n, match)`. False when the step
+// budget ran out.
+template <bool small_alphabet, typename Record>
+bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                       int64_t step_budget, Record& record) {
     ChainSearch<small_alphabet> chains(chain_set, input, length, limits, step_budget);
     int32_t last_position = -1;
-    TokenStreamSize size(limits);
-    const bool finished = greedy_parse(
+    Match last{};
+    return greedy_parse(
         length,
         [&](int32_t position, Match& match) {
             // The look-ahead that stopped at a position asks there again.
             if (position != last_position) {
-                if (!chains.search(position, matches[position])) return SearchAnswer::stop;
+                if (!chains.search(position, last)) return SearchAnswer::stop;
                 last_position = position;
+                record.found(position, last);
             }
-            match = matches[position];
+            match = last;
             return answer_for(match.length, limits.min_match);
         },
-        [&](int32_t, int32_t literals) { size.add_literals(literals); },
-        [&](int32_t, const Match&) { size.add_match(); },
+        [&](int32_t n, int32_t literals) { record.literals(n, literals); },
+        [&](int32_t n, const Match& match) { record.match(n, match); },
         [&](int32_t from, int32_t until) {
             if constexpr (small_alphabet) return from;
-            // The packs read the entries passed over here too.
             const int32_t next = chains.may_match(from, until);
-            if (next != from) std::fill(matches + from, matches + next, Match{});
+            if (next != from) record.passed(from, next);
             return next;
         });
-    if (!finished) return std::nullopt;
-    return size.bytes();
+}
+
+// A table of every searched position's match, and the block's size.
+struct TableRecord {
+    Match* matches;
+    TokenStreamSize size;
+    void found(int32_t position, const Match& match) { matches[position] = match; }
+    // The packs read the entries passed over too.
+    void passed(int32_t from, int32_t until) { std::fill(matches + from, matches + until, Match{}); }
+    void literals(int32_t, int32_t count) { size.add_literals(count); }
+    void match(int32_t, const Match&) { size.add_match(); }
+};
+
+// The block itself, token by token, as pack_block writes it.
+struct BlockRecord {
+    const uint8_t* input;
+    uint8_t method;
+    uint8_t* out;
+    void found(int32_t, const Match&) {}
+    void passed(int32_t, int32_t) {}
+    void literals(int32_t n, int32_t count) { out = token::write_literal_run(out, input + n, count); }
+    void match(int32_t n, const Match& match) { out = token::write_match(out, method, match.length, n - match.source); }
+};
+
+template <typename Record>
+bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                       int64_t step_budget, Record& record) {
+    return chain_set.small_alphabet() ? parse_with_chains<true>(chain_set, input, length, limits, step_budget, record)
+                                      : parse_with_chains<false>(chain_set, input, length, limits, step_budget, record);
 }
 
 }  // namespace
@@ -407,8 +439,17 @@ GreedyMatchFinder::GreedyMatchFinder(ChainTables& tables, const uint8_t* input, 
     : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
-    return chains_.small_alphabet() ? fill_method_table<true>(chains_, input_, length_, limits, matches, step_budget_)
-                                    : fill_method_table<false>(chains_, input_, length_, limits, matches, step_budget_);
+    TableRecord record{matches, TokenStreamSize(limits)};
+    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record)) return std::nullopt;
+    return record.size.bytes();
+}
+
+std::optional<int32_t> GreedyMatchFinder::write(uint8_t method, uint8_t* output) {
+    BlockRecord record{input_, method, output + token::write_header(output, method, length_)};
+    if (!parse_with_chains(chains_, input_, length_, format::limits_for(method), step_budget_, record)) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(record.out - output);
 }
 
 std::optional<GreedyBlockSizes> find_greedy_matches(ChainTables& tables, const uint8_t* input, int32_t length,

@@ -52,6 +52,13 @@ class GreedyMatchFinder {
     // step budget ran out.
     std::optional<int32_t> fill(const format::MethodLimits& limits, Match* matches);
 
+    // Writes the greedy block of `method` ('1' or '2') from output[0], the
+    // same bytes as pack_block, and returns its length; nothing when the
+    // method's step budget ran out (what it wrote is then a beginning of the
+    // block, never more). No table: the tokens are written as the parse
+    // finds them. `output` holds format::compress_bound(length) bytes.
+    std::optional<int32_t> write(uint8_t method, uint8_t* output);
+
   private:
     const uint8_t* input_;
     int32_t length_;

@@ -81,23 +81,63 @@ constexpr int32_t least_short_block(int32_t length) {
     return format::header_size + limits.token_size * ((length + limits.max_match - 1) / limits.max_match);
 }
 
-// The greedy blocks' sizes by the chains, method '2' first. Where its block
-// is shorter than any method '1' block can be, and than the stored block, the
-// method '1' trial can neither be chosen nor leave the pad byte (the stored
-// trial, written after it, is longer): its table is not filled, and its size
-// is given as that least size.
-std::optional<GreedyBlockSizes> find_greedy_blocks(ChainTables& chains, const uint8_t* input, int32_t length,
-                                                   Match* short_matches, Match* long_matches, int64_t chain_steps) {
-    GreedyMatchFinder finder(chains, input, length, chain_steps);
-    const std::optional<int32_t> long_block = finder.fill(format::long_window, long_matches);
-    if (!long_block) return std::nullopt;
-    const int32_t least_short = least_short_block(length);
-    if (*long_block < least_short && *long_block < format::stored_block_size(length)) {
-        return GreedyBlockSizes{least_short, *long_block};
+// What choose_and_pack leaves when the chains wrote both token-stream blocks
+// themselves, method '2' at output[0] and method '1' at `short_block`: the
+// chosen block at output[0] and, where its length is odd, the pad byte of
+// the last trial longer than it (none: the caller's byte stays, which the
+// method '2' block, no longer than the chosen one then, never reached).
+int32_t place_chosen(const uint8_t* input, uint8_t* output, int32_t length, const uint8_t* short_block,
+                     const int32_t (&sizes)[std::size(trial_order)]) {
+    std::size_t chosen = 0;
+    for (std::size_t i = 1; i < std::size(trial_order); ++i) {
+        if (sizes[i] < sizes[chosen]) chosen = i;
     }
-    const std::optional<int32_t> short_block = finder.fill(format::short_window, short_matches);
-    if (!short_block) return std::nullopt;
-    return GreedyBlockSizes{*short_block, *long_block};
+    const int32_t d = sizes[chosen];
+    const auto block_of = [&](uint8_t method) { return method == format::method_short ? short_block : output; };
+    std::optional<uint8_t> pad;
+    if (d & 1) {
+        for (std::size_t i = std::size(trial_order); i-- > 0;) {
+            if (sizes[i] <= d) continue;
+            const uint8_t method = trial_order[i];
+            // The stored trial leaves a copy of the input there.
+            pad = format::is_token_method(method) ? block_of(method)[d] : input[d - format::header_size];
+            break;
+        }
+    }
+    const uint8_t method = trial_order[chosen];
+    if (method == format::method_short) {
+        std::copy(short_block, short_block + d, output);
+    } else if (!format::is_token_method(method)) {
+        pack_block(input, output, length, method);
+    }
+    if (pad) output[d] = *pad;
+    return d + (d & 1);
+}
+
+// The greedy blocks by the chains, method '2' first, straight into the
+// output: the sizes of all three trials, or nothing when the chains gave up.
+// Where the method '2' block is shorter than any method '1' block can be,
+// and than the stored block, the method '1' trial can neither be chosen nor
+// leave the pad byte (the stored trial, written after it, is longer): it is
+// not written, and its size is given as that least size.
+std::optional<int32_t> write_greedy_blocks(GreedyPackMemory& memory, const uint8_t* input, uint8_t* output,
+                                           int32_t length, int64_t chain_steps) {
+    GreedyMatchFinder finder(memory.finder.chains, input, length, chain_steps);
+    const std::optional<int32_t> long_block = finder.write(format::method_long, output);
+    if (!long_block) return std::nullopt;
+    const int32_t stored = format::stored_block_size(length);
+    int32_t short_block = least_short_block(length);
+    if (*long_block >= short_block || *long_block >= stored) {
+        const std::optional<int32_t> written = finder.write(format::method_short, memory.short_block);
+        if (!written) return std::nullopt;
+        short_block = *written;
+    }
+    int32_t sizes[std::size(trial_order)];
+    for (std::size_t i = 0; i < std::size(trial_order); ++i) {
+        const uint8_t method = trial_order[i];
+        sizes[i] = method == format::method_short ? short_block : method == format::method_long ? *long_block : stored;
+    }
+    return place_chosen(input, output, length, memory.short_block, sizes);
 }
 
 }  // namespace
@@ -114,28 +154,27 @@ int32_t compress_with_memory(GreedyPackMemory& memory, const uint8_t* input, uin
     // by hash chains at just the positions the packs look at, or, where
     // the chains prove slow, by the tree at every position. The packs
     // read only the entries the finders write.
+    if (const std::optional<int32_t> packed = write_greedy_blocks(memory, input, output, length, chain_steps)) {
+        return *packed;
+    }
+    // The chains are of no more use: the tree takes their place.
     Match* const short_matches = memory.short_matches;
     Match* const long_matches = memory.long_matches;
     const auto matches_for = [&](uint8_t method) {
         return method == format::method_short ? short_matches : long_matches;
     };
-    std::optional<GreedyBlockSizes> greedy =
-        find_greedy_blocks(memory.finder.chains, input, length, short_matches, long_matches, chain_steps);
-    if (!greedy) {
-        // The chains are of no more use: the tree takes their place.
-        find_all_matches(
-            memory.finder.tree, input, length,
-            SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
-            short_matches, long_matches);
-        greedy =
-            GreedyBlockSizes{packed_size_from_matches(length, format::method_short, matches_for(format::method_short)),
-                             packed_size_from_matches(length, format::method_long, matches_for(format::method_long))};
-    }
+    find_all_matches(
+        memory.finder.tree, input, length,
+        SearchWindows{format::greedy_window(format::short_window), format::greedy_window(format::long_window)},
+        short_matches, long_matches);
+    const GreedyBlockSizes greedy{
+        packed_size_from_matches(length, format::method_short, matches_for(format::method_short)),
+        packed_size_from_matches(length, format::method_long, matches_for(format::method_long))};
     int32_t sizes[std::size(trial_order)];
     for (std::size_t i = 0; i < std::size(trial_order); ++i) {
         const uint8_t method = trial_order[i];
-        sizes[i] = method == format::method_short  ? greedy->short_block
-                   : method == format::method_long ? greedy->long_block
+        sizes[i] = method == format::method_short  ? greedy.short_block
+                   : method == format::method_long ? greedy.long_block
                                                    : format::stored_block_size(length);
     }
     return pack_chosen(sizes, [&](uint8_t method) {

@@ -47,8 +47,11 @@ struct TreeTables {
     uint16_t children[2 * max_input];
 };
 
-// compress(): a match per position for each method, then the finders.
+// compress(): the method '1' block that the chains write (the method '2'
+// block goes to the caller's buffer), a match per position for each method
+// where the tree takes over, then the finders.
 struct GreedyPackMemory {
+    uint8_t short_block[format::compress_bound(max_input)];
     Match short_matches[max_input];
     Match long_matches[max_input];
     union {

@@ -1,7 +1,9 @@
 // The checks of putting blocks back, all made before anything is packed or
 // written, so that a run refuses as early and as plainly as it can: the
-// edits' offsets and spaces (sorted once by offset, so that a duplicate or
-// an overlap is a neighbour), their pointers, then the free ranges.
+// edits' own arguments, offsets listed twice or inside another edit's space
+// (sorted once by offset, so that a duplicate or an overlap is a
+// neighbour), the block at each offset and its space, their pointers, then
+// the free ranges.
 #include <algorithm>
 #include <numeric>
 
@@ -55,7 +57,14 @@ std::string space_text(const PutRun& run, size_t i) {
            hex(run.edits[i].offset + run.planned[i].space - 1) + ")";
 }
 
-int32_t check_offsets_and_spaces(PutRun* run, std::string* text) {
+// The end of a space (exclusive), held at the largest offset where a
+// space given through the API would run past it.
+uint64_t space_end(const PutRun& run, size_t i) {
+    const uint64_t offset = run.edits[i].offset;
+    return run.planned[i].space > UINT64_MAX - offset ? UINT64_MAX : offset + run.planned[i].space;
+}
+
+int32_t check_arguments(PutRun* run, std::string* text) {
     for (size_t i = 0; i < run->edit_count; ++i) {
         const kolvanelz_rom_edit& edit = run->edits[i];
         if (edit.data == nullptr && edit.data_size > 0) {
@@ -71,32 +80,13 @@ int32_t check_offsets_and_spaces(PutRun* run, std::string* text) {
             *text = run->label(i) + ": no pointers given";
             return run->refuse(i, KOLVANELZ_ROM_E_ARGUMENT, *text);
         }
-        kolvanelz_token_stats stats{};
-        std::string why;
-        const int32_t found =
-            find_block_at(run->rom, run->rom_size, edit.offset, edit.typed_offset, edit.flags, &stats, &why);
-        if (found != KOLVANELZ_ROM_OK) {
-            *text = run->edit_count > 1 ? "entry " + std::to_string(i) + ": " + why : why;
-            if (found == KOLVANELZ_ROM_E_NOT_A_BLOCK) *text += " (the edits may have been made for another ROM)";
-            return run->refuse(i, found, *text);
-        }
-        const uint64_t space = edit.space == 0 ? static_cast<uint64_t>(stats.packed_length) : edit.space;
-        if (space > run->rom_size - edit.offset) {
-            *text = run->label(i) + ": " + run->field("space") + " " + std::to_string(space) +
-                    " runs past the end of the ROM (" + std::to_string(run->rom_size) + " bytes)";
-            return run->refuse(i, KOLVANELZ_ROM_E_PAST_END, *text);
-        }
-        if (space < static_cast<uint64_t>(stats.packed_length)) {
-            *text = run->label(i) + ": " + run->field("space") + " " + std::to_string(space) +
-                    " is shorter than the block there (" + std::to_string(stats.packed_length) +
-                    " bytes), so the edits may have been made for another ROM";
-            return run->refuse(i, KOLVANELZ_ROM_E_BAD_EDIT, *text);
-        }
-        run->planned[i].space = space;
     }
     return KOLVANELZ_ROM_OK;
 }
 
+// The edits among themselves, before the ROM is asked: an offset listed
+// twice, an offset inside another edit's space. Told first, since they are
+// what is wrong (the header found inside another block tells nothing).
 int32_t check_overlaps(PutRun* run, const std::vector<size_t>& order, std::string* text) {
     for (size_t k = 1; k < order.size(); ++k) {
         const size_t before = order[k - 1];
@@ -107,12 +97,56 @@ int32_t check_overlaps(PutRun* run, const std::vector<size_t>& order, std::strin
                     std::to_string(std::min(before, i)) + " and " + std::to_string(std::max(before, i)) + ")";
             return run->refuse(i, KOLVANELZ_ROM_E_BAD_EDIT, *text);
         }
-        if (offset < run->edits[before].offset + run->planned[before].space) {
+        if (offset < space_end(*run, before)) {
             *text = run->label(i) + ": " + run->field("offset") + " lies inside " + space_text(*run, before);
             return run->refuse(i, KOLVANELZ_ROM_E_BAD_EDIT, *text);
         }
     }
     return KOLVANELZ_ROM_OK;
+}
+
+// Each edit against the ROM: a block at its offset (by the scan's rules, or
+// trusted), a space inside the ROM that holds at least that block. The
+// spaces are set first (the block's length where none is given), so that
+// the overlaps are checked before any of these refusals.
+int32_t check_offsets_and_spaces(PutRun* run, const std::vector<size_t>& order, std::string* text) {
+    std::vector<int32_t> found(run->edit_count);
+    std::vector<std::string> why(run->edit_count);
+    std::vector<uint64_t> lengths(run->edit_count);
+    for (size_t i = 0; i < run->edit_count; ++i) {
+        const kolvanelz_rom_edit& edit = run->edits[i];
+        kolvanelz_token_stats stats{};
+        found[i] = find_block_at(run->rom, run->rom_size, edit.offset, edit.typed_offset, edit.flags, &stats, &why[i]);
+        lengths[i] = found[i] == KOLVANELZ_ROM_OK ? static_cast<uint64_t>(stats.packed_length) : 0;
+        run->planned[i].space = edit.space == 0 ? lengths[i] : edit.space;
+    }
+    if (int32_t result = check_overlaps(run, order, text); result != KOLVANELZ_ROM_OK) return result;
+    for (size_t i = 0; i < run->edit_count; ++i) {
+        const kolvanelz_rom_edit& edit = run->edits[i];
+        if (found[i] != KOLVANELZ_ROM_OK) {
+            *text = run->edit_count > 1 ? "entry " + std::to_string(i) + ": " + why[i] : why[i];
+            if (found[i] == KOLVANELZ_ROM_E_NOT_A_BLOCK) *text += " (the edits may have been made for another ROM)";
+            return run->refuse(i, found[i], *text);
+        }
+        const uint64_t space = run->planned[i].space;
+        if (space > run->rom_size - edit.offset) {
+            *text = run->label(i) + ": " + run->field("space") + " " + std::to_string(space) +
+                    " runs past the end of the ROM (" + std::to_string(run->rom_size) + " bytes)";
+            return run->refuse(i, KOLVANELZ_ROM_E_PAST_END, *text);
+        }
+        if (space < lengths[i]) {
+            *text = run->label(i) + ": " + run->field("space") + " " + std::to_string(space) +
+                    " is shorter than the block there (" + std::to_string(lengths[i]) +
+                    " bytes), so the edits may have been made for another ROM";
+            return run->refuse(i, KOLVANELZ_ROM_E_BAD_EDIT, *text);
+        }
+    }
+    return KOLVANELZ_ROM_OK;
+}
+
+// A pointer as the user gave it: an entry's "pointers" member, or --pointer.
+std::string pointer_text(const PutRun& run, uint64_t at) {
+    return (run.edit_count > 1 ? run.field("pointers") + " " : std::string("the pointer at ")) + hex(at);
 }
 
 int32_t check_pointers(PutRun* run, const std::vector<size_t>& order, std::string* text) {
@@ -121,7 +155,7 @@ int32_t check_pointers(PutRun* run, const std::vector<size_t>& order, std::strin
         const kolvanelz_rom_edit& edit = run->edits[i];
         for (uint64_t k = 0; k < edit.pointer_count; ++k) {
             const uint64_t at = edit.pointers[k];
-            const std::string about = run->label(i) + ": " + run->field("pointers") + " " + hex(at);
+            const std::string about = run->label(i) + ": " + pointer_text(*run, at);
             if (run->rom_size < 4 || at > run->rom_size - 4) {
                 *text = about + " lies past the end of the ROM (" + std::to_string(run->rom_size) + " bytes)";
                 return run->refuse(i, KOLVANELZ_ROM_E_PAST_END, *text);
@@ -200,7 +234,7 @@ int32_t check_free_ranges(PutRun* run, const std::vector<size_t>& order, std::st
             const uint64_t at = run->edits[i].pointers[k];
             for (const kolvanelz_rom_range& range : run->free) {
                 if (at <= range.end && at + 3 >= range.start) {
-                    *text = run->label(i) + ": " + run->field("pointers") + " " + hex(at) + " lies inside free range " +
+                    *text = run->label(i) + ": " + pointer_text(*run, at) + " lies inside free range " +
                             hex(range.start) + "-" + hex(range.end);
                     return run->refuse(i, KOLVANELZ_ROM_E_BAD_FREE_RANGE, *text);
                 }
@@ -213,13 +247,13 @@ int32_t check_free_ranges(PutRun* run, const std::vector<size_t>& order, std::st
 }  // namespace
 
 int32_t check_edits(PutRun* run, std::string* text) {
-    if (int32_t result = check_offsets_and_spaces(run, text); result != KOLVANELZ_ROM_OK) return result;
+    if (int32_t result = check_arguments(run, text); result != KOLVANELZ_ROM_OK) return result;
     std::vector<size_t> order(run->edit_count);
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return run->edits[a].offset != run->edits[b].offset ? run->edits[a].offset < run->edits[b].offset : a < b;
     });
-    if (int32_t result = check_overlaps(run, order, text); result != KOLVANELZ_ROM_OK) return result;
+    if (int32_t result = check_offsets_and_spaces(run, order, text); result != KOLVANELZ_ROM_OK) return result;
     if (int32_t result = check_pointers(run, order, text); result != KOLVANELZ_ROM_OK) return result;
     return check_free_ranges(run, order, text);
 }

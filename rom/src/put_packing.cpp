@@ -67,11 +67,16 @@ void choose(PutRun* run, kolvanelz_compressor* compressor, size_t index) {
     std::string text = run->label(index) + ": " + run->data_name(index) + " packs to " +
                        std::to_string((optimal ? p.smallest : p.exact).size()) + " bytes; the block's space holds " +
                        std::to_string(p.space);
-    if (!optimal && p.smallest.size() <= p.space) {
-        text += " (--optimal's block of " + std::to_string(p.smallest.size()) + " would fit)";
-    } else {
-        text += " (--relocate moves it into free space)";
+    std::string way = !optimal && p.smallest.size() <= p.space
+                          ? "--optimal's block of " + std::to_string(p.smallest.size()) + " would fit"
+                          : "--relocate moves it into free space";
+    // A space taken from the block found there may be less than the block
+    // had: an earlier insert of a shorter block leaves fill after it.
+    if (run->edits[index].space == 0) {
+        text += ", its packed length";
+        way = "--space N gives it the room that an earlier, shorter block left after it; " + way;
     }
+    text += " (" + way + ")";
     run->refuse(index, KOLVANELZ_ROM_E_DOES_NOT_FIT, text);
 }
 

@@ -88,6 +88,11 @@ Json edited_manifest(const std::function<void(Json&)>& edit) {
     return list;
 }
 
+std::vector<std::string> with_pointers(std::vector<std::string> arguments, const std::vector<uint64_t>& pointers) {
+    for (uint64_t at : pointers) arguments.insert(arguments.end(), {"--pointer", arg(at)});
+    return arguments;
+}
+
 struct EditRefusal {
     std::string name;
     std::vector<std::string> arguments;
@@ -135,7 +140,10 @@ std::vector<EditRefusal> edit_refusals() {
          {"insert", "edit.bin", b1, "big.txt", "-o", "out.bin"},
          {{"big.txt", big}},
          1,
-         {"edit.bin: offset " + hex(block(1).offset) + ": big.txt packs to", "--relocate"}},
+         {"edit.bin: offset " + hex(block(1).offset) + ": big.txt packs to",
+          "the block's space holds " + std::to_string(block(1).packed_length) +
+              ", its packed length (--space N gives it the room that an earlier, shorter block left after it; "
+              "--relocate moves it into free space)"}},
         {"relocate_without_a_pointer",
          {"insert", "edit.bin", b1, "big.txt", "-o", "out.bin", "--relocate", "--free", "10000-17FFF"},
          {{"big.txt", big}},
@@ -157,7 +165,7 @@ std::vector<EditRefusal> edit_refusals() {
           "10000-17FFF"},
          {{"big.txt", big}},
          1,
-         {"pointers 0x1000 holds " + hex(block(0).offset) + ", not the block's offset"}},
+         {"offset " + hex(block(1).offset) + ": the pointer at 0x1000 holds " + hex(block(0).offset) + ", not the block's offset"}},
         {"space_past_the_end",
          {"insert", "edit.bin", b3, "text.txt", "-o", "out.bin", "--space", rom_size},
          {},
@@ -188,6 +196,22 @@ std::vector<EditRefusal> edit_refusals() {
          with_manifest("w", edited_manifest([](Json& l) { l["blocks"][0]["space"] = block(0).packed_length + 2; })),
          1,
          {"entry 1 (offset " + hex(block(1).offset) + "): \"offset\" lies inside the space of entry 0"}},
+        {"manifest_duplicate_offset_with_a_shorter_space",
+         all,
+         with_manifest("w", edited_manifest([](Json& l) {
+                           l["blocks"][1]["offset"] = block(0).offset;
+                           l["blocks"][1]["space"] = block(0).packed_length - 1;
+                       })),
+         1,
+         {"entry 1 (offset " + hex(block(0).offset) + "): \"offset\" " + hex(block(0).offset) +
+          " is listed twice (entries 0 and 1)"}},
+        {"manifest_entry_inside_another_block",
+         all,
+         with_manifest("w", edited_manifest([](Json& l) { l["blocks"][1]["offset"] = block(0).offset + 0x10; })),
+         1,
+         {"entry 1 (offset " + hex(block(0).offset + 0x10) + "): \"offset\" lies inside the space of entry 0 (offset " +
+          hex(block(0).offset) + ") (" + hex(block(0).offset) + " to " +
+          hex(block(0).offset + static_cast<uint64_t>(block(0).packed_length) - 1) + ")"}},
         {"manifest_offset_outside_the_rom",
          all,
          with_manifest("w", edited_manifest([](Json& l) { l["blocks"][3]["offset"] = 0x20000; })),
@@ -252,6 +276,58 @@ std::vector<EditRefusal> edit_refusals() {
          }(),
          1,
          {"65537 entries; a manifest holds at most 65536"}},
+        {"patch_and_output",
+         {"insert", "edit.bin", b0, "text.txt", "-o", "out.bin", "--patch", "out.bps"},
+         {},
+         2,
+         {"give one of -o OUT, --in-place and --patch OUT"}},
+        {"patch_and_in_place",
+         {"insert", "edit.bin", b0, "text.txt", "--in-place", "--patch", "out.ips"},
+         {},
+         2,
+         {"give one of -o OUT, --in-place and --patch OUT"}},
+        {"patch_of_another_extension_before_a_missing_input",
+         {"insert", "edit.bin", b0, "gone.txt", "--patch", "out.zip"},
+         {},
+         2,
+         {"out.zip: a patch's name ends in .ips or .bps"}},
+        {"patch_over_an_existing_file",
+         {"insert", "edit.bin", b0, "text.txt", "--patch", "out.bps"},
+         {{"out.bps", "keep"}},
+         1,
+         {"out.bps: already exists; -f (--force) replaces it"}},
+        {"patch_that_is_the_input",
+         {"insert", "edit.bin", b0, "in.bps", "--patch", "in.bps", "-f"},
+         {{"in.bps", "a short text"}},
+         1,
+         {"in.bps: is the same file as the input in.bps"}},
+        {"patch_that_is_the_rom",
+         {"insert", "rom.ips", b0, "text.txt", "--patch", "rom.ips", "-f"},
+         {{"rom.ips", text_of(edit_rom::rom().bytes)}},
+         1,
+         {"rom.ips: is the same file as the input rom.ips"}},
+        {"patch_of_a_block_that_does_not_fit",
+         {"insert", "edit.bin", b1, "big.txt", "--patch", "out.bps"},
+         {{"big.txt", big}},
+         1,
+         {"big.txt packs to", "--relocate"}},
+        {"patch_that_is_a_block_file_of_the_manifest",
+         {"insert", "edit.bin", "--all", "-d", "w", "--patch", "w/hack.bps", "-f"},
+         [] {
+             Files f = with_manifest("w", edited_manifest([](Json& l) { l["blocks"][0]["file"] = "hack.bps"; }));
+             f["w/hack.bps"] = text_of(block(0).unpacked);
+             return f;
+         }(),
+         1,
+         {"w/hack.bps: is the same file as the input w/hack.bps"}},
+        {"ips_patch_of_a_block_appended_past_16_mib",
+         with_pointers({"insert", "big.bin", b1, "big.txt", "--patch", "out.ips", "--relocate", "--append"},
+                       block(1).pointers),
+         {{"big.txt", big},
+          {"big.bin",
+           text_of(edit_rom::rom().bytes) + std::string((size_t{1} << 24) - edit_rom::rom().bytes.size(), '\xFF')}},
+         1,
+         {"out.ips: IPS cannot hold a change at 0x1000000", "BPS"}},
         {"manifest_pointer_with_all",
          with(all, {"--pointer", "1000"}),
          with_manifest("w", manifest(4, false)),
@@ -319,11 +395,6 @@ uint32_t be32(const std::string& rom, uint64_t at) {
     return static_cast<uint32_t>(static_cast<uint8_t>(rom[at])) << 24 |
            static_cast<uint32_t>(static_cast<uint8_t>(rom[at + 1])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(rom[at + 2])) << 8 | static_cast<uint8_t>(rom[at + 3]);
-}
-
-std::vector<std::string> with_pointers(std::vector<std::string> arguments, const std::vector<uint64_t>& pointers) {
-    for (uint64_t at : pointers) arguments.insert(arguments.end(), {"--pointer", arg(at)});
-    return arguments;
 }
 
 TEST(Relocate, AGrownBlockMovesIntoAFreeRangeWithEveryPointer) {
@@ -395,6 +466,112 @@ TEST(Relocate, AppendedAfterTheEndOfAnOddSizedRom) {
     }
     expect_only_changed(files["odd.bin"], out, changed);
 }
+
+// insert --patch: the same run as with -o, but the patch from the ROM to
+// the edited ROM is written instead; applied to the ROM it gives -o's ROM.
+struct PatchedInsert {
+    std::string name;
+    std::vector<std::string> arguments;  // ROM first; no output
+    Files extra_files;
+    std::string patch;  // its name, which says the format
+    bool changes_nothing = false;
+};
+
+std::vector<PatchedInsert> patched_inserts() {
+    const edit_rom::Block& b1 = block(1);
+    const edit_rom::Block& b3 = block(3);
+    const Files shorter = {{"short.txt", text_of(block(2).unpacked).substr(0, 200)}};
+    const Files grown1 = {{"big.txt", grown_text(1, 2)}};
+    const Files grown3 = {{"big.txt", grown_text(3, 3)}};
+    const std::vector<std::string> moved =
+        with_pointers({"edit.bin", arg(b1.offset), "big.txt", "--relocate", "--free", "10000-17FFF"}, b1.pointers);
+    const std::vector<std::string> appended =
+        with_pointers({"edit.bin", arg(b3.offset), "big.txt", "--relocate", "--append", "--fill", "FF"}, b3.pointers);
+    Files project = with_manifest("w", [] {
+        Json list = manifest(4, true);
+        list["free"] = Json::array({Json{{"start", 0x10000}, {"end", 0x17FFF}}});
+        return list;
+    }());
+    project["w/" + block_file(block(0).offset)] = grown_text(0, 2);
+    project["w/" + block_file(block(2).offset)] = text_of(block(2).unpacked).substr(0, 100);
+    const std::vector<std::string> all = {"edit.bin", "--all", "-d", "w", "--relocate", "--optimal"};
+    return {
+        {"one_block_bps", {"edit.bin", arg(block(2).offset), "short.txt"}, shorter, "hack.bps"},
+        {"one_block_ips", {"edit.bin", arg(block(2).offset), "short.txt"}, shorter, "hack.ips"},
+        {"moved_into_free_space_bps", moved, grown1, "hack.bps"},
+        {"moved_into_free_space_ips_json",
+         [&] {
+             std::vector<std::string> a = moved;
+             a.push_back("--json");
+             return a;
+         }(),
+         grown1, "HACK.IPS"},
+        {"appended_after_the_end_bps", appended, grown3, "hack.bps"},
+        {"appended_after_the_end_ips", appended, grown3, "hack.ips"},
+        {"all_with_a_move_bps", all, project, "hack.bps"},
+        {"all_with_a_move_ips", all, project, "hack.ips"},
+        {"unchanged_block_ips",
+         {"edit.bin", arg(block(0).offset), "same.txt"},
+         {{"same.txt", text_of(block(0).unpacked)}},
+         "same.ips",
+         true},
+    };
+}
+
+void PrintTo(const PatchedInsert& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InsertPatch : public testing::TestWithParam<PatchedInsert> {};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST_P(InsertPatch, AppliedGivesWhatOutputWrites) {
+    const PatchedInsert& c = GetParam();
+    CaseFolder folder;
+    Files files = fixture_files();
+    files.insert(c.extra_files.begin(), c.extra_files.end());
+    folder.populate(files, {});
+    const auto insert = [&](const std::vector<std::string>& output) {
+        std::vector<std::string> arguments = {"insert"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        return run_cli(arguments, folder);
+    };
+    const RunResult direct = insert({"-o", "direct.bin"});
+    ASSERT_EQ(direct.exit_status, 0) << direct.errors;
+    const RunResult patched = insert({"--patch", c.patch});
+    ASSERT_EQ(patched.exit_status, 0) << patched.errors;
+    EXPECT_EQ(patched.output, direct.output);
+    // The same notes, naming the patch where -o's name the ROM written.
+    std::string expected_notes = replaced(direct.errors, "direct.bin", c.patch);
+    if (c.changes_nothing) {
+        expected_notes += "kolvanelz: " + c.patch +
+                          ": the edited ROM is the same as edit.bin: the patch changes nothing" +
+                          std::string(target_is_windows() ? "\r\n" : "\n");
+    }
+    EXPECT_EQ(patched.errors, expected_notes);
+    // A patch, not a ROM: a few records or actions.
+    EXPECT_LT(read_file(folder, c.patch).size(), 12000u);
+    if (c.changes_nothing && c.patch.find(".ips") != std::string::npos) {
+        EXPECT_EQ(read_file(folder, c.patch), "PATCHEOF");
+    }
+    const RunResult applied = run_cli({"apply", "edit.bin", c.patch, "-o", "applied.bin"}, folder);
+    ASSERT_EQ(applied.exit_status, 0) << applied.errors;
+    EXPECT_TRUE(read_file(folder, "applied.bin") == read_file(folder, "direct.bin"));
+    // The ROM and the project folder (its manifest too) are left as they were.
+    const tool_e2e::FolderContents after = folder.contents();
+    for (const auto& [name, bytes] : files) EXPECT_TRUE(after.files.at(name) == bytes) << name;
+    EXPECT_EQ(after.files.size(), files.size() + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InsertPatch, testing::ValuesIn(patched_inserts()),
+                         [](const testing::TestParamInfo<PatchedInsert>& param_info) { return param_info.param.name; });
 
 TEST(FreeAndRefs, ListTheFreeRunsAndThePointers) {
     CaseFolder folder;

@@ -72,6 +72,8 @@ TEST(StandardOutput, EveryPrintingCommandReportsAFailedWrite) {
         {"unpack", "sample.bin", "1000", "-o", "-"},
         {"pack", "text.txt", "-o", "-"},
         {"insert", "game.bin", "--all", "-d", "work", "-o", "same.bin", "-f"},
+        {"free", "edit.bin"},
+        {"refs", "edit.bin", "2000"},
         {"-q", "scan", "sample.bin"},
         {"--help"},
         {"scan", "--help"},
@@ -80,7 +82,11 @@ TEST(StandardOutput, EveryPrintingCommandReportsAFailedWrite) {
     for (const std::vector<std::string>& arguments : commands) {
         const RunResult run = run_redirected(arguments, "> /dev/full", folder);
         EXPECT_EQ(run.exit_status, 1) << arguments[0] << " " << arguments[1 % arguments.size()] << ": " << run.errors;
-        EXPECT_TRUE(contains(run.errors, "kolvanelz: standard output: write failed")) << run.errors;
+        // Told once, also where the command's own write fails first.
+        const std::string failed = "kolvanelz: standard output: write failed";
+        const size_t first = run.errors.find(failed);
+        EXPECT_NE(first, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(failed, first + 1), std::string::npos) << run.errors;
     }
     // The same commands succeed when standard output can take their results.
     for (const std::vector<std::string>& arguments : commands) {

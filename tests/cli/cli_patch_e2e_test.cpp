@@ -2,8 +2,13 @@
 // and applied again in both formats give the edited ROM; a BPS patch for
 // another ROM is refused unless --ignore-crc; a hand-made BPS patch (bytes
 // written from the format's definition) applies whatever its file's name;
-// every refusal says why, with status and message, and writes nothing.
+// every refusal says why, with status and message, and writes nothing. The
+// README's translation of the bundled Mega Drive sample runs as it says.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
 
 #include "cli_fixtures.hpp"
 
@@ -225,6 +230,49 @@ TEST(PatchAndApply, AreListedInTheHelp) {
     const RunResult apply = run_cli({"apply", "--help"}, folder);
     EXPECT_EQ(apply.exit_status, 0);
     EXPECT_NE(apply.output.find("--ignore-crc"), std::string::npos);
+}
+
+// The README's walkthrough on samples/kolvane_md_sample.bin: a scene that
+// grows is refused, then moves to the free run with its two pointers, and the
+// patch that insert --patch writes gives the ROM that -o writes.
+TEST(SampleTranslation, AGrownSceneMovesWithItsPointersAndShipsAsABpsPatch) {
+    CaseFolder folder;
+    const std::string base =
+        tool_e2e::read_file(std::filesystem::path(KOLVANELZ_SAMPLES_DIR) / "kolvane_md_sample.bin");
+    folder.populate({{"base.bin", base}}, {});
+    ASSERT_EQ(run_cli({"unpack", "base.bin", "--all", "-d", "work"}, folder).exit_status, 0);
+    const std::string french =
+        "[SCENE 02] LE PUITS\n"
+        "TOVA: Alors c'est toi, le naufrage que la mer nous a rendu ce matin.\n"
+        "TOVA: La route de la capitale passe par le Bois Gris, a l'est du village.\n"
+        "TOVA: Personne ne marche dans le Bois Gris la nuit. Pas meme les gardes du roi.\n"
+        "ARIN: Alors j'y marcherai de jour, et sans m'arreter.\n"
+        "TOVA: Prends cette lampe. Dans le Bois Gris, le jour est bien court.\n"
+        "*ARIN a recu la LAMPE.*\n";
+    folder.populate({{"work/002354.bin", french}}, {});
+    RunResult run = run_cli({"insert", "base.bin", "--all", "-d", "work", "-o", "hack.bin"}, folder);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.errors.find("entry 2 (offset 0x2354): 002354.bin packs to 319 bytes; the block's space holds 250"),
+              std::string::npos)
+        << run.errors;
+    run = run_cli({"refs", "base.bin", "2354"}, folder);
+    EXPECT_EQ(run.output, "0x00000230  absolute-long operand\n0x00001004  pointer table\n2 places hold 0x2354\n");
+    nlohmann::json list = nlohmann::json::parse(read_file(folder, "work/blocks.json"));
+    ASSERT_EQ(list["blocks"][2]["offset"], 0x2354);
+    list["blocks"][2]["pointers"] = {0x230, 0x1004};
+    list["free"] = nlohmann::json::array({{{"start", 0x18000}, {"end", 0x1FFFF}}});
+    folder.populate({{"work/blocks.json", list.dump(2)}}, {});
+    run = run_cli({"insert", "base.bin", "--all", "-d", "work", "-o", "hack.bin", "--relocate"}, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("002354.bin: moved to 0x18000 (319 bytes)"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("pointer at 0x1004 rewritten: 0x2354 -> 0x18000"), std::string::npos) << run.errors;
+    EXPECT_EQ(unpack_block(read_file(folder, "hack.bin"), 0x18000), french);
+    run = run_cli({"insert", "base.bin", "--all", "-d", "work", "--relocate", "--patch", "hack.bps"}, folder);
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    ASSERT_EQ(run_cli({"apply", "base.bin", "hack.bps", "-o", "played.bin"}, folder).exit_status, 0);
+    EXPECT_TRUE(read_file(folder, "played.bin") == read_file(folder, "hack.bin"));
+    EXPECT_LT(read_file(folder, "hack.bps").size(), 1000u);
+    EXPECT_TRUE(read_file(folder, "base.bin") == base);
 }
 
 }  // namespace

@@ -559,6 +559,64 @@ TEST(InPlace, RefusesARomTheUserMayNotWrite) {
     EXPECT_EQ(read_file(folder, "sample.bin"), fixtures().sample);
 }
 
+// As an unprivileged user, a ROM the user may write in a folder the user
+// may not write: --in-place writes its new ROM beside the old one, so it is
+// refused before any work, saying that the folder is the cause, and no
+// checksum line claims a change.
+TEST(InPlace, RefusesARomInAFolderTheUserMayNotWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another, unprivileged user";
+    CaseFolder folder;
+    Files files = fixture_files();
+    files["roms/game.bin"] = fixtures().game;
+    files["edited.txt"] = edited_text();
+    folder.populate(files, {});
+    const std::string rom = in(folder, "roms/game.bin").string();
+    ASSERT_EQ(::chown(rom.c_str(), 54321, 54321), 0);
+    ASSERT_EQ(::chmod(rom.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(in(folder, "roms").c_str(), 0555), 0);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%llX", static_cast<unsigned long long>(fixtures().game_blocks[0]));
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"};
+    const std::vector<std::string> program =
+        cli_command({"insert", "roms/game.bin", offset, "edited.txt", "--in-place"});
+    command.insert(command.end(), program.begin(), program.end());
+    const RunResult run = tool_e2e::run_in_folder(command, folder.path());
+    ASSERT_EQ(::chmod(in(folder, "roms").c_str(), 0755), 0);
+    EXPECT_EQ(run.exit_status, 1) << run.errors;
+    EXPECT_TRUE(has_text(run.errors, "roms/game.bin: its folder cannot be written (Permission denied)")) << run.errors;
+    EXPECT_TRUE(has_text(run.errors, "-o OUT")) << run.errors;
+    EXPECT_FALSE(has_text(run.errors, "checksum")) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;  // one line
+    EXPECT_TRUE(read_file(folder, "roms/game.bin") == fixtures().game);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(in(folder, "roms")), {}), 1);  // no temporary
+}
+
+// insert --all --in-place rewrites the manifest after the ROM: when the
+// manifest's folder may not be written, it is refused before the ROM is
+// touched, so that the folder never describes a ROM it no longer matches.
+TEST(InPlace, RefusesAManifestInAFolderTheUserMayNotWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another, unprivileged user";
+    CaseFolder folder;
+    Files files = fixture_files();
+    files["w/001000.bin"] = edited_text();
+    files["w/blocks.json"] = R"({"blocks": [{"offset": 4096, "space": 522, "file": "001000.bin"}]})";
+    folder.populate(files, {});
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    ASSERT_EQ(::chmod(in(folder, "sample.bin").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(in(folder, "w").c_str(), 0555), 0);
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"};
+    const std::vector<std::string> program = cli_command({"insert", "sample.bin", "--all", "-d", "w", "--in-place"});
+    command.insert(command.end(), program.begin(), program.end());
+    const RunResult run = tool_e2e::run_in_folder(command, folder.path());
+    ASSERT_EQ(::chmod(in(folder, "w").c_str(), 0755), 0);
+    EXPECT_EQ(run.exit_status, 1) << run.errors;
+    EXPECT_TRUE(has_text(run.errors, "w/blocks.json: its folder cannot be written (Permission denied)")) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;  // no note of a change
+    EXPECT_TRUE(read_file(folder, "sample.bin") == fixtures().sample);
+    EXPECT_EQ(read_file(folder, "w/blocks.json"), files["w/blocks.json"]);
+}
+
 // The longest names the file system allows are written: the temporary name
 // does not grow with them.
 TEST(Names, TheLongestNamesAreWrittenAndEditedInPlace) {

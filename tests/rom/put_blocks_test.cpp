@@ -323,7 +323,7 @@ TEST(PutBlocks, EditsThatContradictTheRomOrEachOtherAreRefused) {
          {{b0.offset, text, {b1.pointers.back()}}},
          {},
          KOLVANELZ_ROM_E_BAD_EDIT,
-         "offset 0x2000: pointers " + hex(b1.pointers.back()) + " holds " + hex(b1.offset) +
+         "offset 0x2000: the pointer at " + hex(b1.pointers.back()) + " holds " + hex(b1.offset) +
              ", not the block's offset"},
         {"pointer_past_end", {{b0.offset, text, {size - 2}}}, {}, KOLVANELZ_ROM_E_PAST_END, "past the end of the ROM"},
         {"pointer_inside_a_space",

@@ -1,5 +1,6 @@
 // build.mjs - builds the package's WebAssembly module from the repository's
-// codec sources and embeds it in dist/wasm_binary.js.
+// library sources (the codec, codec/src, and the ROM-editing library,
+// rom/src) and embeds it in dist/wasm_binary.js.
 //
 // The compiler is Debian's emscripten (em++), making a standalone module: no
 // JavaScript glue, only two imports that index.js provides. The library
@@ -10,16 +11,24 @@
 //
 // The module is embedded as base64 rather than fetched, so that the package
 // works alike in Node, in a browser, from a bundler and from file:// pages.
+//
+// The ROM library takes the CRC-32 of BPS patches from zlib, which this
+// build has no copy of: its crc32() is an import of the module (see
+// wasm/zlib/zlib.h), given by zlib's own CRC-32 as pako ports it, copied
+// with its notice into dist/zlib_crc32.js (pako: Debian's node-pako, or an
+// npm install of it).
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { delimiter, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const packageDir = join(here, '..');
-const codec = process.env.KOLVANELZ_SOURCE_DIR
-  ? join(process.env.KOLVANELZ_SOURCE_DIR, 'codec')
-  : join(packageDir, '..', '..', 'codec');
+const sourceDir = process.env.KOLVANELZ_SOURCE_DIR ?? join(packageDir, '..', '..');
+const codec = join(sourceDir, 'codec');
+const rom = join(sourceDir, 'rom');
+const wasmDir = join(packageDir, 'wasm');
 
 // What index.js calls; nothing else is exported.
 const exported = [
@@ -27,13 +36,26 @@ const exported = [
   'kolvanelz_alloc_compressor', 'kolvanelz_compressor_compress', 'kolvanelz_compressor_compress_optimal',
   'kolvanelz_decompress_bounded', 'kolvanelz_compressed_size_bounded', 'kolvanelz_unpacked_size', 'kolvanelz_scan',
   'malloc', 'free',
+  // The ROM-editing library, and the layout of its structs in this build.
+  'kolvanelz_rom_version', 'kolvanelz_rom_bytes_free',
+  'kolvanelz_rom_block_at', 'kolvanelz_rom_is_mega_drive', 'kolvanelz_rom_mega_drive_read',
+  'kolvanelz_rom_mega_drive_update', 'kolvanelz_rom_find_free', 'kolvanelz_rom_ref_context_name',
+  'kolvanelz_rom_find_refs', 'kolvanelz_rom_put_blocks', 'kolvanelz_rom_put_result_free',
+  'kolvanelz_rom_make_patch', 'kolvanelz_rom_patch_format', 'kolvanelz_rom_apply_patch',
+  'kolvanelz_rom_palette_from_words', 'kolvanelz_rom_palette_grey', 'kolvanelz_rom_tile_sheet_size',
+  'kolvanelz_rom_render_tiles', 'kolvanelz_rom_render_tiles_rgba', 'kolvanelz_rom_tiles_from_indices',
+  'kolvanelz_rom_indices_from_rgb',
+  'kolvanelz_js_struct_layout',
 ];
 // The imports index.js provides; a module that asks for more fails the build.
-const provided = new Set(['env.emscripten_notify_memory_growth', 'wasi_snapshot_preview1.proc_exit']);
+const provided = new Set([
+  'env.emscripten_notify_memory_growth', 'wasi_snapshot_preview1.proc_exit', 'zlib.crc32',
+]);
 
-const sources = readdirSync(join(codec, 'src'))
+const cppIn = (folder) => readdirSync(folder)
   .filter((name) => name.endsWith('.cpp'))
-  .map((name) => join(codec, 'src', name));
+  .map((name) => join(folder, name));
+const sources = [...cppIn(join(codec, 'src')), ...cppIn(join(rom, 'src')), join(wasmDir, 'struct_layout.cpp')];
 const buildDir = join(packageDir, 'build');
 const wasmPath = join(buildDir, 'kolvanelz.wasm');
 mkdirSync(buildDir, { recursive: true });
@@ -50,11 +72,15 @@ const compile = (args) => {
 };
 compile([
   '-O3', '-std=c++20', '-fwasm-exceptions',
-  '-include', join(packageDir, 'wasm', 'libcxx_compat.hpp'),
-  '-I', join(codec, 'include'), '-I', join(codec, 'src'),
-  '-DKOLVANELZ_BUILDING',
+  '-include', join(wasmDir, 'libcxx_compat.hpp'),
+  '-I', join(codec, 'include'), '-I', join(codec, 'src'), '-I', join(rom, 'include'), '-I', join(rom, 'src'),
+  '-I', join(wasmDir, 'zlib'),
+  '-DKOLVANELZ_BUILDING', '-DKOLVANELZ_ROM_BUILDING',
   ...sources,
   '--no-entry', '-sSTANDALONE_WASM', '-sALLOW_MEMORY_GROWTH', '-sMAXIMUM_MEMORY=4GB',
+  // crc32 is left to the import; the check of the imports below still
+  // refuses any other symbol that would be left undefined.
+  '-sERROR_ON_UNDEFINED_SYMBOLS=0',
   `-sEXPORTED_FUNCTIONS=${exported.map((name) => `_${name}`).join(',')}`,
   '-o', wasmPath,
 ]);
@@ -66,7 +92,35 @@ const unknown = WebAssembly.Module.imports(module)
   .filter((name) => !provided.has(name));
 if (unknown.length > 0) throw new Error(`the module imports what index.js does not provide: ${unknown.join(', ')}`);
 
+// pako's lib/zlib/crc32.js: found as Node finds a package, then in the
+// folders of NODE_PATH, then where Debian's node-pako put it.
+function pakoCrc32Path() {
+  const request = 'pako/lib/zlib/crc32.js';
+  const folders = (process.env.NODE_PATH ?? '').split(delimiter).filter(Boolean);
+  try {
+    const listed = execFileSync('dpkg', ['-L', 'node-pako'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const manifest = listed.split('\n').find((line) => line.endsWith('/pako/package.json'));
+    if (manifest) folders.push(dirname(dirname(manifest)));
+  } catch {
+    // No dpkg, or no node-pako: the other places may still have it.
+  }
+  const require = createRequire(import.meta.url);
+  try {
+    return require.resolve(request);
+  } catch {
+    const found = folders.map((folder) => join(folder, request)).find((path) => existsSync(path));
+    if (found) return found;
+    throw new Error('pako not found: the build needs zlib\'s CRC-32 from it (Debian: apt-get install node-pako)');
+  }
+}
+
 mkdirSync(join(packageDir, 'dist'), { recursive: true });
+// The CommonJS module as an ES module, its notice kept.
+writeFileSync(join(packageDir, 'dist', 'zlib_crc32.js'),
+  '// Generated by scripts/build.mjs from pako\'s lib/zlib/crc32.js: zlib\'s CRC-32.\n' +
+  'const module = { exports: {} };\n' +
+  readFileSync(pakoCrc32Path(), 'utf8').replace(/^\'use strict\';\n/, '') +
+  '\nexport default module.exports;\n');
 writeFileSync(join(packageDir, 'dist', 'wasm_binary.js'),
   '// Generated by scripts/build.mjs: the library built for WebAssembly, base64.\n' +
   `export default '${binary.toString('base64')}';\n`);
