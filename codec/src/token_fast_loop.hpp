@@ -2,7 +2,7 @@
 // of its ends, decoded with fixed 16-byte copies and no end checks.
 //
 // Far from the ends, a copy may run past its token by up to 15 bytes, both in
-// what it reads and in what it writes: the bytes read past a literal run are
+// what it reads and (in a trusted block, see fast_decode()) in what it writes: the bytes read past a literal run are
 // still the block's, and the bytes written past a token lie below the
 // unpacked size, where the tokens that follow write them again. So each
 // token is one copy of 16 bytes (more only for runs and matches above 16
@@ -85,6 +85,11 @@ inline void copy_chunk(uint8_t* out, const uint8_t* source) {
 // against its end, `in_end`), while the token's bytes and its copy's overrun
 // lie before in_end; the caller has set produced_limit as above. A trusted
 // block's limit is the output's alone.
+//
+// A block checked against its end is also written exactly: a bounded decode
+// that stops early (a faulty block, a small output) must leave past its last
+// token only what the caller had there, so its copies end at their tokens'
+// ends (copy_bytes()) instead of running on.
 template <uint8_t Method, bool CheckInput>
 inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_limit, const uint8_t* in_end) {
     constexpr int32_t tail_size = match_tail_size(Method);
@@ -108,9 +113,13 @@ inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_
             copy_match(out, distance, length);
         } else {
             const uint8_t* source = match ? out - distance : in + 1;
-            copy_chunk(out, source);
-            for (int32_t done = fast_chunk; done < length; done += fast_chunk) {
-                copy_chunk(out + done, source + done);
+            if constexpr (CheckInput) {
+                copy_bytes(out, source, length);
+            } else {
+                copy_chunk(out, source);
+                for (int32_t done = fast_chunk; done < length; done += fast_chunk) {
+                    copy_chunk(out + done, source + done);
+                }
             }
         }
         in += match ? 1 + tail_size : 1 + length;
