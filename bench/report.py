@@ -79,6 +79,13 @@ class Table:
     def total(self, kind):
         return sum(self.median(kind, d) for d in self.inputs if self.has(kind, d))
 
+    def rows_then_total(self):
+        """A table's rows: each input's, then the total's, as (name, the
+        inputs it covers, its time of a kind)."""
+        for d in self.inputs:
+            yield d, [d], lambda kind, d=d: self.median(kind, d)
+        yield "total", self.inputs, self.total
+
 
 def fmt_time(seconds):
     if seconds >= 1e-3:
@@ -94,12 +101,11 @@ def main():
     peers = [("zlib_level1", "zlib -1"), ("libdeflate_level1", "libdeflate -1"), ("lz4", "lz4")]
     print("| input | `compress` | " + " | ".join(f"{n} | ours / {n}" for _, n in peers) + " |")
     print("|---|---:|" + "---:|---:|" * len(peers))
-    for d in t.inputs + ["total"]:
-        ds = t.inputs if d == "total" else [d]
-        ours = t.total("compress") if d == "total" else t.median("compress", d)
+    for d, ds, get in t.rows_then_total():
+        ours = get("compress")
         cells = []
         for kind, _ in peers:
-            theirs = t.total(kind) if d == "total" else t.median(kind, d)
+            theirs = get(kind)
             cells.append(f"{fmt_time(theirs)} | {t.ratio_text('compress', kind, ds)}")
         print(f"| {d} | {fmt_time(ours)} | " + " | ".join(cells) + " |")
     print()
@@ -129,9 +135,7 @@ def main():
 
     print("| input | `decompress` | bounded | bounded / plain | lz4 safe | ours / lz4 | zlib inflate | libdeflate | ours / libdeflate |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for d in t.inputs + ["total"]:
-        ds = t.inputs if d == "total" else [d]
-        get = (lambda k: t.total(k)) if d == "total" else (lambda k: t.median(k, d))
+    for d, ds, get in t.rows_then_total():
         print(f"| {d} | {fmt_time(get('decompress'))} | {fmt_time(get('decompress_bounded'))} "
               f"| {t.ratio_text('decompress_bounded', 'decompress', ds)} | {fmt_time(get('lz4_decompress'))} "
               f"| {t.ratio_text('decompress', 'lz4_decompress', ds)} | {fmt_time(get('zlib_inflate'))} "
@@ -140,9 +144,7 @@ def main():
 
     print("| input | `compress` bytes | optimal bytes | zlib -9 bytes | libdeflate -12 bytes | optimal | libdeflate -12 | optimal / libdeflate -12 | zlib -9 | optimal / zlib -9 |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for d in t.inputs + ["total"]:
-        ds = t.inputs if d == "total" else [d]
-        get = (lambda k: t.total(k)) if d == "total" else (lambda k: t.median(k, d))
+    for d, ds, get in t.rows_then_total():
         sizes = "| | | | |" if d == "total" else (
             f"| {t.packed[('compress', d)]:.0f} | {t.packed[('compress_optimal', d)]:.0f} "
             f"| {t.packed[('zlib_level9', d)]:.0f} | {t.packed[('libdeflate_level12', d)]:.0f} |")

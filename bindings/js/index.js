@@ -290,18 +290,6 @@ export const romLibraryVersion = cString(lib.kolvanelz_rom_version() >>> 0);
 // The largest value an offset, a size or a count may have here: the
 // module's memory is addressed with 32 bits, and every input is copied in.
 const ROM_LIMIT = 2 ** 31 - 1;
-const ROM_TRUST_OFFSET = 1;
-const ROM_PUT_OPTIMAL = 1;
-const ROM_PUT_RELOCATE = 2;
-const ROM_PUT_APPEND = 4;
-const ROM_PUT_KEEP_CHECKSUM = 8;
-const ROM_MEGA_DRIVE_SET_CHECKSUM = 1;
-const ROM_MEGA_DRIVE_SET_ROM_END = 2;
-const ROM_PATCH_IGNORE_CRC = 1;
-const ROM_PATCH_FORMATS = Object.freeze({ ips: 1, bps: 2 });
-const ROM_METHOD_STORED = 0x33;
-const PALETTE_COLOURS = 16;
-const PALETTE_RGBA_SIZE = 64;
 
 // The structs' sizes and offsets by name ("edit.offset"), from the module.
 const layout = (() => {
@@ -319,6 +307,21 @@ const layout = (() => {
     },
   });
 })();
+
+// The headers' flags and counts that the calls below pass, from the module.
+const headerValue = (name) => layout[`value.${name}`];
+const ROM_TRUST_OFFSET = headerValue('ROM_TRUST_OFFSET');
+const ROM_PUT_OPTIMAL = headerValue('ROM_PUT_OPTIMAL');
+const ROM_PUT_RELOCATE = headerValue('ROM_PUT_RELOCATE');
+const ROM_PUT_APPEND = headerValue('ROM_PUT_APPEND');
+const ROM_PUT_KEEP_CHECKSUM = headerValue('ROM_PUT_KEEP_CHECKSUM');
+const ROM_MEGA_DRIVE_SET_CHECKSUM = headerValue('ROM_MEGA_DRIVE_SET_CHECKSUM');
+const ROM_MEGA_DRIVE_SET_ROM_END = headerValue('ROM_MEGA_DRIVE_SET_ROM_END');
+const ROM_PATCH_IGNORE_CRC = headerValue('ROM_PATCH_IGNORE_CRC');
+const ROM_PATCH_FORMATS = Object.freeze({ ips: headerValue('ROM_PATCH_IPS'), bps: headerValue('ROM_PATCH_BPS') });
+const ROM_METHOD_STORED = headerValue('METHOD_STORED');
+const PALETTE_COLOURS = headerValue('ROM_PALETTE_COLOURS');
+const PALETTE_RGBA_SIZE = headerValue('ROM_PALETTE_RGBA_SIZE');
 
 // Argument checks of the ROM functions: the words of the package's own
 // TypeError and RangeError, before anything reaches the library.

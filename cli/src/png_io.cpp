@@ -64,14 +64,23 @@ void read_bytes(png_structp png, png_bytep data, size_t length) {
     state->in_at += length;
 }
 
-class WriteStructs {
+// libpng's two structs of one write or one read, destroyed together.
+template <bool Writing>
+class PngStructs {
   public:
-    explicit WriteStructs(PngState* state)
-        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, state, on_error, on_warning)),
+    explicit PngStructs(PngState* state)
+        : png_(Writing ? png_create_write_struct(PNG_LIBPNG_VER_STRING, state, on_error, on_warning)
+                       : png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_error, on_warning)),
           info_(png_ != nullptr ? png_create_info_struct(png_) : nullptr) {}
-    WriteStructs(const WriteStructs&) = delete;
-    WriteStructs& operator=(const WriteStructs&) = delete;
-    ~WriteStructs() { png_destroy_write_struct(&png_, &info_); }
+    PngStructs(const PngStructs&) = delete;
+    PngStructs& operator=(const PngStructs&) = delete;
+    ~PngStructs() {
+        if constexpr (Writing) {
+            png_destroy_write_struct(&png_, &info_);
+        } else {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+        }
+    }
     png_structp png() const { return png_; }
     png_infop info() const { return info_; }
 
@@ -79,22 +88,8 @@ class WriteStructs {
     png_structp png_;
     png_infop info_;
 };
-
-class ReadStructs {
-  public:
-    explicit ReadStructs(PngState* state)
-        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, state, on_error, on_warning)),
-          info_(png_ != nullptr ? png_create_info_struct(png_) : nullptr) {}
-    ReadStructs(const ReadStructs&) = delete;
-    ReadStructs& operator=(const ReadStructs&) = delete;
-    ~ReadStructs() { png_destroy_read_struct(&png_, &info_, nullptr); }
-    png_structp png() const { return png_; }
-    png_infop info() const { return info_; }
-
-  private:
-    png_structp png_;
-    png_infop info_;
-};
+using WriteStructs = PngStructs<true>;
+using ReadStructs = PngStructs<false>;
 
 // Plain data only from here to the end of read_pixels(): see the top.
 

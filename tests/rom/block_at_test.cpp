@@ -3,20 +3,13 @@
 // digits typed in decimal, the offset they would have meant.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "edit_rom.hpp"
 #include "kolvanelz_rom.h"
 
 namespace {
 
+using edit_rom::hex;
 using edit_rom::rom;
-
-std::string hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 struct Found {
     int32_t code;

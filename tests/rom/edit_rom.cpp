@@ -1,6 +1,7 @@
 // The editing tests' ROM: see edit_rom.hpp.
 #include "edit_rom.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -171,6 +172,12 @@ std::vector<uint8_t> unpack_at(const std::vector<uint8_t>& rom, uint64_t offset)
     if (n < 0) return {};
     out.resize(static_cast<size_t>(rom[offset + 2] | rom[offset + 3] << 8));
     return out;
+}
+
+std::string hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
 }
 
 uint32_t read_be32(const std::vector<uint8_t>& rom, uint64_t at) {

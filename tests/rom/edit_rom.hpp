@@ -52,4 +52,7 @@ std::vector<uint8_t> unpack_at(const std::vector<uint8_t>& rom, uint64_t offset)
 
 uint32_t read_be32(const std::vector<uint8_t>& rom, uint64_t at);
 
+// An offset as the library's texts write it: "0x2A1F".
+std::string hex(uint64_t value);
+
 }  // namespace edit_rom

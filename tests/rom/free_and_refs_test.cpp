@@ -10,14 +10,21 @@ namespace {
 
 using edit_rom::rom;
 
-std::vector<kolvanelz_rom_range> free_runs(const std::vector<uint8_t>& bytes, uint64_t min_length) {
+// What the library lists in two calls: once to count, once with room for
+// them all.
+template <typename Item, typename Find>
+std::vector<Item> listed(Find find) {
     uint64_t count = 0;
-    EXPECT_EQ(kolvanelz_rom_find_free(bytes.data(), bytes.size(), min_length, nullptr, 0, &count, nullptr),
-              KOLVANELZ_ROM_OK);
-    std::vector<kolvanelz_rom_range> ranges(count);
-    EXPECT_EQ(kolvanelz_rom_find_free(bytes.data(), bytes.size(), min_length, ranges.data(), count, &count, nullptr),
-              KOLVANELZ_ROM_OK);
-    return ranges;
+    EXPECT_EQ(find(nullptr, 0, &count), KOLVANELZ_ROM_OK);
+    std::vector<Item> items(count);
+    EXPECT_EQ(find(items.data(), count, &count), KOLVANELZ_ROM_OK);
+    return items;
+}
+
+std::vector<kolvanelz_rom_range> free_runs(const std::vector<uint8_t>& bytes, uint64_t min_length) {
+    return listed<kolvanelz_rom_range>([&](kolvanelz_rom_range* ranges, uint64_t capacity, uint64_t* count) {
+        return kolvanelz_rom_find_free(bytes.data(), bytes.size(), min_length, ranges, capacity, count, nullptr);
+    });
 }
 
 TEST(FreeSpace, FindsTheRunsOfZeroAndFF) {
@@ -54,13 +61,9 @@ TEST(FreeSpace, RunsOfOtherBytesAndShortRunsAreNotFree) {
 }
 
 std::vector<kolvanelz_rom_ref> refs_to(const std::vector<uint8_t>& bytes, uint64_t target) {
-    uint64_t count = 0;
-    EXPECT_EQ(kolvanelz_rom_find_refs(bytes.data(), bytes.size(), target, nullptr, 0, &count, nullptr),
-              KOLVANELZ_ROM_OK);
-    std::vector<kolvanelz_rom_ref> refs(count);
-    EXPECT_EQ(kolvanelz_rom_find_refs(bytes.data(), bytes.size(), target, refs.data(), count, &count, nullptr),
-              KOLVANELZ_ROM_OK);
-    return refs;
+    return listed<kolvanelz_rom_ref>([&](kolvanelz_rom_ref* refs, uint64_t capacity, uint64_t* count) {
+        return kolvanelz_rom_find_refs(bytes.data(), bytes.size(), target, refs, capacity, count, nullptr);
+    });
 }
 
 TEST(Refs, EveryPointerOfEveryBlockWithItsContext) {

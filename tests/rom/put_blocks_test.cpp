@@ -5,7 +5,6 @@
 // the input byte for byte: outside what the edit may change nothing moves.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "edit_rom.hpp"
@@ -14,14 +13,9 @@
 
 namespace {
 
+using edit_rom::hex;
 using edit_rom::rom;
 using Bytes = std::vector<uint8_t>;
-
-std::string hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // One edit as the tests write it.
 struct Edit {

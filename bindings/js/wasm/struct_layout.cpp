@@ -1,10 +1,12 @@
 // struct_layout.cpp - the size and the field offsets of every struct that
 // index.js reads or fills in the module's memory, as this very build lays
-// them out, so that no offset is written twice or guessed in JavaScript.
+// them out, and the headers' flags and counts that it passes, so that no
+// offset or flag is written twice or guessed in JavaScript.
 //
 // kolvanelz_js_struct_layout() returns a table of {name, value} pairs
-// ("edit.offset", "edit.size", ...) ended by a null name; index.js reads it
-// once at start and stops with a clear error if a name it needs is missing.
+// ("edit.offset", "edit.size", "value.ROM_PUT_OPTIMAL", ...) ended by a null
+// name; index.js reads it once at start and stops with a clear error if a
+// name it needs is missing.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +24,8 @@ struct LayoutEntry {
     { alias ".size", static_cast<uint32_t>(sizeof(type)) }
 #define AT(type, alias, field) \
     { alias "." #field, static_cast<uint32_t>(offsetof(type, field)) }
+#define VALUE(name) \
+    { "value." #name, static_cast<uint32_t>(KOLVANELZ_##name) }
 
 constexpr LayoutEntry layout[] = {
     SIZE(kolvanelz_token_stats, "stats"),
@@ -109,6 +113,20 @@ constexpr LayoutEntry layout[] = {
     AT(kolvanelz_rom_put_result, "result", past_mapped_size),
     AT(kolvanelz_rom_put_result, "result", header_before),
     AT(kolvanelz_rom_put_result, "result", header_after),
+
+    VALUE(ROM_TRUST_OFFSET),
+    VALUE(ROM_PUT_OPTIMAL),
+    VALUE(ROM_PUT_RELOCATE),
+    VALUE(ROM_PUT_APPEND),
+    VALUE(ROM_PUT_KEEP_CHECKSUM),
+    VALUE(ROM_MEGA_DRIVE_SET_CHECKSUM),
+    VALUE(ROM_MEGA_DRIVE_SET_ROM_END),
+    VALUE(ROM_PATCH_IGNORE_CRC),
+    VALUE(ROM_PATCH_IPS),
+    VALUE(ROM_PATCH_BPS),
+    VALUE(METHOD_STORED),
+    VALUE(ROM_PALETTE_COLOURS),
+    VALUE(ROM_PALETTE_RGBA_SIZE),
 
     {nullptr, 0},
 };

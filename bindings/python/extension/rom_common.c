@@ -165,6 +165,10 @@ PyObject* bytes_from_library(kolvanelz_rom_bytes* bytes) {
     return result;
 }
 
+PyObject* bytes_or_error(int32_t status, kolvanelz_rom_bytes* bytes, const kolvanelz_rom_error* error) {
+    return status == KOLVANELZ_ROM_OK ? bytes_from_library(bytes) : raise_rom_error(error);
+}
+
 PyObject* new_record(PyTypeObject* type, PyObject** items, Py_ssize_t count) {
     PyObject* record = NULL;
     for (Py_ssize_t i = 0; i < count; ++i) {

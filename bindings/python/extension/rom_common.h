@@ -65,6 +65,10 @@ int uint64_sequence(PyObject* sequence, const char* what, uint64_t** values, uin
 /* bytes of what the library allocated; `bytes` is freed either way. */
 PyObject* bytes_from_library(kolvanelz_rom_bytes* bytes);
 
+/* What a call that fills `bytes` returned: its bytes when `status` is
+ * KOLVANELZ_ROM_OK, else NULL with the library's error raised. */
+PyObject* bytes_or_error(int32_t status, kolvanelz_rom_bytes* bytes, const kolvanelz_rom_error* error);
+
 /* A new record of `type` from `count` new references (NULL ones mean an
  * exception is set), which it takes over either way. */
 PyObject* new_record(PyTypeObject* type, PyObject** items, Py_ssize_t count);

@@ -158,32 +158,29 @@ static PyObject* py_block_at(PyObject* module, PyObject* args, PyObject* kwargs)
 
 /* ---- Free space and pointers ---------------------------------------------- */
 
-static PyObject* py_free_ranges(PyObject* module, PyObject* args, PyObject* kwargs) {
-    (void)module;
-    static char* keywords[] = {"rom", "min_size", NULL};
-    Py_buffer rom;
-    uint64_t min_size = KOLVANELZ_ROM_DEFAULT_FREE_MIN_SIZE;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|O&:free_ranges", keywords, &rom, uint64_argument, &min_size)) {
-        return NULL;
-    }
+/* A list that the library fills in two calls: once to count, once with room
+ * for them all. `find` is one of the find_* wrappers below; `convert` makes
+ * each item's record. The list, or NULL with the error set. */
+typedef int32_t (*find_items)(const Py_buffer* rom, uint64_t argument, void* items, uint64_t capacity, uint64_t* count,
+                              kolvanelz_rom_error* error);
+typedef PyObject* (*item_record)(const void* item);
+
+static PyObject* found_list(const Py_buffer* rom, uint64_t argument, find_items find, size_t item_size,
+                            item_record convert) {
     PyObject* result = NULL;
-    kolvanelz_rom_range* ranges = NULL;
+    char* items = NULL;
     kolvanelz_rom_error error;
     uint64_t count = 0;
     int32_t status;
-    /* Once to count, once with room for them all. */
     Py_BEGIN_ALLOW_THREADS;
-    status = kolvanelz_rom_find_free(rom.buf, (uint64_t)rom.len, min_size, NULL, 0, &count, &error);
+    status = find(rom, argument, NULL, 0, &count, &error);
     Py_END_ALLOW_THREADS;
     if (status == KOLVANELZ_ROM_OK && count > 0) {
-        ranges = PyMem_Calloc((size_t)count, sizeof *ranges);
-        if (ranges == NULL) {
-            PyErr_NoMemory();
-            goto done;
-        }
+        items = PyMem_Calloc((size_t)count, item_size);
+        if (items == NULL) return PyErr_NoMemory();
         const uint64_t capacity = count;
         Py_BEGIN_ALLOW_THREADS;
-        status = kolvanelz_rom_find_free(rom.buf, (uint64_t)rom.len, min_size, ranges, capacity, &count, &error);
+        status = find(rom, argument, items, capacity, &count, &error);
         Py_END_ALLOW_THREADS;
         if (count > capacity) count = capacity;
     }
@@ -193,15 +190,48 @@ static PyObject* py_free_ranges(PyObject* module, PyObject* args, PyObject* kwar
     }
     result = PyList_New((Py_ssize_t)count);
     for (uint64_t i = 0; result != NULL && i < count; ++i) {
-        PyObject* range = new_free_range(&ranges[i]);
-        if (range == NULL) {
+        PyObject* record = convert(items + i * item_size);
+        if (record == NULL) {
             Py_CLEAR(result);
             break;
         }
-        PyList_SET_ITEM(result, (Py_ssize_t)i, range);
+        PyList_SET_ITEM(result, (Py_ssize_t)i, record);
     }
 done:
-    PyMem_Free(ranges);
+    PyMem_Free(items);
+    return result;
+}
+
+static int32_t find_free(const Py_buffer* rom, uint64_t min_size, void* ranges, uint64_t capacity, uint64_t* count,
+                         kolvanelz_rom_error* error) {
+    return kolvanelz_rom_find_free(rom->buf, (uint64_t)rom->len, min_size, ranges, capacity, count, error);
+}
+
+static int32_t find_refs(const Py_buffer* rom, uint64_t target, void* refs, uint64_t capacity, uint64_t* count,
+                         kolvanelz_rom_error* error) {
+    return kolvanelz_rom_find_refs(rom->buf, (uint64_t)rom->len, target, refs, capacity, count, error);
+}
+
+static PyObject* free_range_record(const void* range) {
+    return new_free_range(range);
+}
+
+static PyObject* ref_record(const void* item) {
+    const kolvanelz_rom_ref* ref = item;
+    PyObject* items[] = {PyLong_FromUnsignedLongLong(ref->at),
+                         PyUnicode_FromString(kolvanelz_rom_ref_context_name(ref->context))};
+    return new_record(&ref_type, items, 2);
+}
+
+static PyObject* py_free_ranges(PyObject* module, PyObject* args, PyObject* kwargs) {
+    (void)module;
+    static char* keywords[] = {"rom", "min_size", NULL};
+    Py_buffer rom;
+    uint64_t min_size = KOLVANELZ_ROM_DEFAULT_FREE_MIN_SIZE;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*|O&:free_ranges", keywords, &rom, uint64_argument, &min_size)) {
+        return NULL;
+    }
+    PyObject* result = found_list(&rom, min_size, find_free, sizeof(kolvanelz_rom_range), free_range_record);
     PyBuffer_Release(&rom);
     return result;
 }
@@ -214,43 +244,7 @@ static PyObject* py_refs(PyObject* module, PyObject* args, PyObject* kwargs) {
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "y*O&:refs", keywords, &rom, uint64_argument, &target)) {
         return NULL;
     }
-    PyObject* result = NULL;
-    kolvanelz_rom_ref* refs = NULL;
-    kolvanelz_rom_error error;
-    uint64_t count = 0;
-    int32_t status;
-    Py_BEGIN_ALLOW_THREADS;
-    status = kolvanelz_rom_find_refs(rom.buf, (uint64_t)rom.len, target, NULL, 0, &count, &error);
-    Py_END_ALLOW_THREADS;
-    if (status == KOLVANELZ_ROM_OK && count > 0) {
-        refs = PyMem_Calloc((size_t)count, sizeof *refs);
-        if (refs == NULL) {
-            PyErr_NoMemory();
-            goto done;
-        }
-        const uint64_t capacity = count;
-        Py_BEGIN_ALLOW_THREADS;
-        status = kolvanelz_rom_find_refs(rom.buf, (uint64_t)rom.len, target, refs, capacity, &count, &error);
-        Py_END_ALLOW_THREADS;
-        if (count > capacity) count = capacity;
-    }
-    if (status != KOLVANELZ_ROM_OK) {
-        raise_rom_error(&error);
-        goto done;
-    }
-    result = PyList_New((Py_ssize_t)count);
-    for (uint64_t i = 0; result != NULL && i < count; ++i) {
-        PyObject* items[] = {PyLong_FromUnsignedLongLong(refs[i].at),
-                             PyUnicode_FromString(kolvanelz_rom_ref_context_name(refs[i].context))};
-        PyObject* ref = new_record(&ref_type, items, 2);
-        if (ref == NULL) {
-            Py_CLEAR(result);
-            break;
-        }
-        PyList_SET_ITEM(result, (Py_ssize_t)i, ref);
-    }
-done:
-    PyMem_Free(refs);
+    PyObject* result = found_list(&rom, target, find_refs, sizeof(kolvanelz_rom_ref), ref_record);
     PyBuffer_Release(&rom);
     return result;
 }

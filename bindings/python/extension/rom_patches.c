@@ -37,7 +37,7 @@ static PyObject* py_make_patch(PyObject* module, PyObject* args, PyObject* kwarg
         status = kolvanelz_rom_make_patch(format, original.buf, (uint64_t)original.len, edited.buf,
                                           (uint64_t)edited.len, &patch, &error);
         Py_END_ALLOW_THREADS;
-        result = status == KOLVANELZ_ROM_OK ? bytes_from_library(&patch) : raise_rom_error(&error);
+        result = bytes_or_error(status, &patch, &error);
     }
     PyBuffer_Release(&original);
     PyBuffer_Release(&edited);
@@ -75,7 +75,7 @@ static PyObject* py_apply_patch(PyObject* module, PyObject* args, PyObject* kwar
     Py_END_ALLOW_THREADS;
     PyBuffer_Release(&rom);
     PyBuffer_Release(&patch);
-    return status == KOLVANELZ_ROM_OK ? bytes_from_library(&out) : raise_rom_error(&error);
+    return bytes_or_error(status, &out, &error);
 }
 
 #define FUNCTION(name, c_function, doc) \

@@ -231,8 +231,7 @@ static PyObject* py_tiles_from_indices(PyObject* module, PyObject* args, PyObjec
     status = kolvanelz_rom_tiles_from_indices(indices.buf, width, height, sprite_width, sprite_height, &tiles, &error);
     Py_END_ALLOW_THREADS;
     PyBuffer_Release(&indices);
-    if (status != KOLVANELZ_ROM_OK) return raise_rom_error(&error);
-    return bytes_from_library(&tiles);
+    return bytes_or_error(status, &tiles, &error);
 }
 
 static PyObject* py_indices_from_rgb(PyObject* module, PyObject* args, PyObject* kwargs) {
@@ -260,8 +259,7 @@ static PyObject* py_indices_from_rgb(PyObject* module, PyObject* args, PyObject*
     status = kolvanelz_rom_indices_from_rgb(pixels.buf, width, height, channels, colours, &indices, &error);
     Py_END_ALLOW_THREADS;
     PyBuffer_Release(&pixels);
-    if (status != KOLVANELZ_ROM_OK) return raise_rom_error(&error);
-    return bytes_from_library(&indices);
+    return bytes_or_error(status, &indices, &error);
 }
 
 #define FUNCTION(name, c_function, doc) \
