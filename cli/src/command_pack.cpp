@@ -5,6 +5,7 @@
 // its own name (its last name part), on N threads with a compressor each.
 // Every input is tried; each failure is reported; the status is 1 if any
 // failed.
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -59,17 +60,18 @@ int pack_many(const PackOptions& options) {
     run_parallel(options.inputs.size(), workers, [&](size_t index, size_t worker) {
         if (!failures[index].empty()) return;
         try {
-            refuse_existing(outputs[index], options.force);
-            refuse_same_file(outputs[index], options.inputs);
+            refuse_existing_or_input(outputs[index], options.inputs, options.force);
             const PackedBlock block = pack(compressors[worker].get(), read_packer_input(options.inputs[index]),
                                            options.optimal, options.inputs[index]);
-            write_output(outputs[index], block.bytes, {options.force, false});
+            write_output(outputs[index], block.bytes, {options.force, false, true});
         } catch (const CliError& error) {
             failures[index] = error.what();
         } catch (const std::exception& error) {
             failures[index] = options.inputs[index] + ": " + error.what();
         }
     });
+    // The links of the new files are on the disk before the run ends.
+    if (std::find(failures.begin(), failures.end(), std::string()) != failures.end()) flush_folder(options.folder);
     size_t failed = 0;
     for (const std::string& failure : failures) {
         if (failure.empty()) continue;

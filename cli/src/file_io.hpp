@@ -76,12 +76,20 @@ std::vector<uint8_t> read_input(const std::string& name, uint64_t limit = max_ro
 struct WriteOptions {
     bool force = false;         // replace an existing file
     bool keep_mode_of = false;  // give the new file the replaced file's mode
+    // A new file's folder is flushed by the caller, with flush_folder(),
+    // once every output into it is written and before success is told: a
+    // batch then flushes its folder once rather than once a file.
+    bool folder_flushed_later = false;
 };
 
 // Writes `bytes` to the file (or standard output for "-") as described
 // above. Without force an existing target is refused with a data error that
 // says -f replaces it, also when it appears while the file is written.
 void write_output(const std::string& name, const std::vector<uint8_t>& bytes, const WriteOptions& options);
+
+// Flushes the folder to disk, so that the files linked into it stay there;
+// a note when that fails.
+void flush_folder(const std::string& folder);
 
 // The refusal of write_output() for an existing target, made early: before
 // any work for it is done.
@@ -96,6 +104,10 @@ void refuse_unwritable_folder(const std::string& name);
 // inputs: the same file through any name or link. Inputs named "-" and an
 // output that does not exist yet pass.
 void refuse_same_file(const std::string& output, const std::vector<std::string>& inputs);
+
+// refuse_existing() then refuse_same_file(), from one look at the output
+// when it does not exist (as in a fresh folder).
+void refuse_existing_or_input(const std::string& output, const std::vector<std::string>& inputs, bool force);
 
 // The read-modify-write of a ROM in place. The constructor follows a
 // symbolic link to the file it names, refuses with a data error a file that

@@ -59,8 +59,13 @@ void write_output(const std::string& name, const std::vector<uint8_t>& bytes, co
         if (std::fflush(stdout) != 0) throw data_error("standard output: write failed");
         return;
     }
+    if (!options.force && platform::write_new(name, bytes, options.folder_flushed_later)) return;
     refuse_existing(name, options.force);
     platform::write_atomically(name, bytes, options.keep_mode_of, options.force);
+}
+
+void flush_folder(const std::string& folder) {
+    platform::flush_folder(folder, folder);
 }
 
 void refuse_same_file(const std::string& output, const std::vector<std::string>& inputs) {
@@ -71,6 +76,13 @@ void refuse_same_file(const std::string& output, const std::vector<std::string>&
         if (input == "-" || !platform::identity_of(input, &read) || !(read == written)) continue;
         throw data_error(output + ": is the same file as the input " + input + "; name another output");
     }
+}
+
+void refuse_existing_or_input(const std::string& output, const std::vector<std::string>& inputs, bool force) {
+    platform::FileIdentity written;
+    if (output == "-" || !platform::identity_of(output, &written)) return;
+    refuse_existing(output, force);
+    refuse_same_file(output, inputs);
 }
 
 bool file_exists(const std::string& name) {

@@ -28,6 +28,19 @@ std::vector<uint8_t> read_whole_file(const std::string& name, uint64_t limit, co
 // the temporary file gone.
 void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode, bool replace);
 
+// Writes a new file `name` in one step that refuses a file of that name,
+// where the system can: the bytes go to a file without a name in the
+// target's folder, flushed, which is then linked in under `name`, and the
+// folder is flushed. A data error naming the file on a failure (it says -f
+// replaces a file that exists); false, with nothing written, where the
+// system cannot (then write_atomically() is the way). With
+// `flush_folder_later` the folder is the caller's to flush.
+bool write_new(const std::string& name, const std::vector<uint8_t>& bytes, bool flush_folder_later);
+
+// Flushes a folder to disk (where renames and links need it); a note names
+// `name` when that fails.
+void flush_folder(const std::string& folder, const std::string& name);
+
 // What tells two names of one file apart from two files.
 struct FileIdentity {
     uint64_t device = 0;

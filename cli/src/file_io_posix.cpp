@@ -2,9 +2,14 @@
 // refused, not waited on), fstat, then read() of exactly the size found; a
 // file too large for memory is mapped, and a SIGBUS handler turns a read
 // past the end of a mapping that was shortened meanwhile into a message.
-// Outputs: a ".kvz-XXXXXX" file made with O_EXCL and locked with flock while
-// it lives, fsync, then rename (renameat2 RENAME_NOREPLACE without force,
-// link + unlink where that is missing), then fsync of the folder. In-place
+// Outputs: a new file (no force) is written where the file system allows as
+// a file without a name (O_TMPFILE) in the target's folder, fsync, then
+// linked in under its name (linkat, which refuses an existing name), then
+// fsync of the folder: one operation on the folder per file, and nothing
+// for a signal to remove. Otherwise, and when replacing, a ".kvz-XXXXXX"
+// file made with O_EXCL and locked with flock while it lives, fsync, then
+// rename (renameat2 RENAME_NOREPLACE without force, link + unlink where that
+// is missing), then fsync of the folder. In-place
 // edits: flock(LOCK_EX) on the ROM itself over the whole edit, and a check
 // of device, inode, size and modification time before the rename.
 //
@@ -485,6 +490,45 @@ void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes
     if (error != 0) throw data_error(name + ": cannot write: " + system_text(error));
     temporary.renamed();
     sync_folder(folder, name);
+}
+
+void flush_folder(const std::string& folder, const std::string& name) {
+    sync_folder(folder, name);
+}
+
+bool write_new(const std::string& name, const std::vector<uint8_t>& bytes, bool flush_folder_later) {
+#ifdef O_TMPFILE
+    const std::string folder = folder_of(name);
+    // A file system without unnamed files (or a folder that cannot be
+    // written: the fallback tells why) leaves it to write_atomically().
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const ClosedOnExit closer{fd};
+    if (first_write_into(folder)) remove_stale_temporaries(folder);
+    int error = write_all(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error != 0) throw data_error(name + ": cannot write: " + system_text(error));
+    // The file's name under /proc links it for any user; the empty path
+    // needs a privilege, for a system without /proc.
+    char own_name[64];
+    std::snprintf(own_name, sizeof own_name, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, own_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        error = errno;
+        if (error != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            error = 0;
+        else if (error != EEXIST && errno == EEXIST)
+            error = EEXIST;
+        if (error == EEXIST) throw data_error(name + ": already exists; -f (--force) replaces it");
+        if (error != 0) return false;
+    }
+    if (!flush_folder_later) sync_folder(folder, name);
+    return true;
+#else
+    (void)name;
+    (void)bytes;
+    (void)flush_folder_later;
+    return false;
+#endif
 }
 
 void try_temporary_beside(const std::string& name) {

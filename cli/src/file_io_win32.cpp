@@ -355,6 +355,12 @@ std::filesystem::path path_of(const std::string& name) {
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
+bool write_new(const std::string&, const std::vector<uint8_t>&, bool) {
+    return false;  // no file without a name: the temporary file and the rename
+}
+
+void flush_folder(const std::string&, const std::string&) {}  // the moves write through
+
 void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool /*keep_mode*/, bool replace) {
     const std::wstring target = path_of(name).wstring();
     if (is_device_name(target)) throw data_error(name + ": cannot write: not a regular file");

@@ -452,20 +452,4 @@ std::optional<int32_t> GreedyMatchFinder::write(uint8_t method, uint8_t* output)
     return static_cast<int32_t>(record.out - output);
 }
 
-std::optional<GreedyBlockSizes> find_greedy_matches(ChainTables& tables, const uint8_t* input, int32_t length,
-                                                    Match* short_matches, Match* long_matches, int64_t step_budget) {
-    GreedyMatchFinder finder(tables, input, length, step_budget);
-    const std::optional<int32_t> long_block = finder.fill(format::long_window, long_matches);
-    if (!long_block) return std::nullopt;
-    const std::optional<int32_t> short_block = finder.fill(format::short_window, short_matches);
-    if (!short_block) return std::nullopt;
-    return GreedyBlockSizes{*short_block, *long_block};
-}
-
-std::optional<GreedyBlockSizes> find_greedy_matches(const uint8_t* input, int32_t length, Match* short_matches,
-                                                    Match* long_matches, int64_t step_budget) {
-    const std::unique_ptr<ChainTables> tables(new ChainTables);  // not cleared: each build clears what it uses
-    return find_greedy_matches(*tables, input, length, short_matches, long_matches, step_budget);
-}
-
 }  // namespace kolvanelz

@@ -15,6 +15,9 @@
 // candidates one period apart compares each byte of the data once, and is
 // kept as one CandidateRun. Failed walks are remembered the same way: on
 // periodic data a walk may fail only at its block's end, each period again.
+// Where edits keep every window apart, the walks still run along the same
+// tokens: the long ones are recorded (scan_chains.hpp), and a walk that
+// starts on a recorded token is answered from the record.
 #include "scan_candidates.hpp"
 
 #if defined(__SSE2__)
@@ -28,6 +31,7 @@
 
 #include "block_format.hpp"
 #include "common_prefix.hpp"
+#include "scan_chains.hpp"
 #include "scan_walk.hpp"
 
 namespace kolvanelz::scan {
@@ -232,6 +236,7 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
     const uint64_t last = length - format::header_size;
     const int32_t min_size = rules.min_size;
     RecentWalks recent(data, length);
+    TokenChains chains(data);
     const bool require_zero_byte = rules.require_zero_byte;
     for (uint64_t group = 0; group <= last; group += group_size) {
         uint32_t starts = 0;
@@ -274,8 +279,7 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
                 }
                 continue;
             }
-            const int32_t packed =
-                credible_block_length(data + offset, static_cast<int64_t>(length - offset), min_size);
+            const int32_t packed = chains.credible_length(offset, size, window);
             if (packed == 0) {
                 recent.remember(offset, window, RecentWalks::failed);
                 continue;

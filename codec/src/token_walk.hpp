@@ -18,6 +18,7 @@
 // the token that reaches or crosses it is executed whole.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -25,6 +26,7 @@
 #include "kolvanelz.h"
 #include "match_copy.hpp"
 #include "token_codec.hpp"
+#include "token_fast_loop.hpp"
 
 namespace kolvanelz::token {
 
@@ -46,6 +48,7 @@ struct WalkEnd {
 // A block the caller vouches for: every read is inside it.
 struct TrustedBlock {
     static constexpr bool holds(const uint8_t*, int32_t) { return true; }
+    static constexpr bool knows_end = false;
 };
 
 // A block that ends at `end`: `bytes` bytes from `from` may be read only when
@@ -53,6 +56,7 @@ struct TrustedBlock {
 struct BoundedBlock {
     const uint8_t* end;
     bool holds(const uint8_t* from, int32_t bytes) const { return bytes <= end - from; }
+    static constexpr bool knows_end = true;
 };
 
 // ---- Actions -----------------------------------------------------------
@@ -69,6 +73,7 @@ struct BoundedBlock {
 // overshoot.
 struct AnyOutput {
     static constexpr bool holds(int32_t, int32_t) { return true; }
+    static constexpr int32_t capacity = format::max_unpacked_size + format::max_overshoot_long;
 };
 
 // An output buffer of `capacity` bytes.
@@ -107,13 +112,12 @@ struct MeasureOnly {
 // ---- The walk ----------------------------------------------------------
 
 // Walks the token stream of a block of method `Method` ('1' or '2') and
-// unpacked size `size`, whose tokens start at block offset
-// format::header_size.
+// unpacked size `size` from the token at `in`, at output position
+// `produced`.
 template <uint8_t Method, class Bounds, class Action>
-inline WalkEnd walk_tokens(const uint8_t* block, int32_t size, const Bounds& bounds, Action& action) {
+inline WalkEnd walk_tokens_from(const uint8_t* in, int32_t produced, int32_t size, const Bounds& bounds,
+                                Action& action) {
     constexpr int32_t tail_size = match_tail_size(Method);
-    const uint8_t* in = block + format::header_size;
-    int32_t produced = 0;
     while (produced < size) {
         if (!bounds.holds(in, 1)) return {KOLVANELZ_ERROR_TRUNCATED_BODY, in, produced};
         const uint8_t control = *in++;
@@ -140,6 +144,31 @@ inline WalkEnd walk_tokens(const uint8_t* block, int32_t size, const Bounds& bou
     return WalkEnd{0, in, produced};
 }
 
+// walk_tokens_from() over a whole token stream, which starts at block offset
+// format::header_size.
+template <uint8_t Method, class Bounds, class Action>
+inline WalkEnd walk_tokens(const uint8_t* block, int32_t size, const Bounds& bounds, Action& action) {
+    return walk_tokens_from<Method>(block + format::header_size, 0, size, bounds, action);
+}
+
+// Unpacks the token stream of a block of method `Method`: the fast loop
+// while the tokens are far from the block's ends, then the careful walk.
+template <uint8_t Method, class Bounds, class Room>
+inline WalkEnd decode_tokens(const uint8_t* block, int32_t size, uint8_t* output, const Bounds& bounds,
+                             const Room& room) {
+    const uint8_t* in = block + format::header_size;
+    int32_t produced_limit = std::min(size, room.capacity) - fast_write_reach(Method);
+    const uint8_t* in_end = nullptr;
+    if constexpr (Bounds::knows_end) {
+        in_end = bounds.end;
+    } else {
+        produced_limit = std::min(produced_limit, size - trusted_output_margin(Method));
+    }
+    const FastEnd fast = fast_decode<Method, Bounds::knows_end>(in, output, produced_limit, in_end);
+    WriteOutput<Room> write{output, room};
+    return walk_tokens_from<Method>(fast.in, fast.produced, size, bounds, write);
+}
+
 // walk_tokens() for the method of the block's header; a stored block, which
 // has no tokens, is the caller's.
 template <class Bounds, class Action>
@@ -162,14 +191,13 @@ inline WalkEnd walk_block_tokens(const uint8_t* block, const Bounds& bounds, Act
 template <class Bounds, class Room>
 int32_t decode_block(const uint8_t* block, uint8_t* output, const Bounds& bounds, const Room& room) {
     const int32_t size = format::unpacked_size(block);
-    WriteOutput<Room> write{output, room};
     WalkEnd end;
     switch (block[format::method_offset]) {
         case format::method_short:
-            end = walk_tokens<format::method_short>(block, size, bounds, write);
+            end = decode_tokens<format::method_short>(block, size, output, bounds, room);
             break;
         case format::method_long:
-            end = walk_tokens<format::method_long>(block, size, bounds, write);
+            end = decode_tokens<format::method_long>(block, size, output, bounds, room);
             break;
         default:
             if (!bounds.holds(block + format::header_size, size)) return KOLVANELZ_ERROR_TRUNCATED_BODY;

@@ -41,16 +41,6 @@ std::string too_big_text(size_t length = 700) {
     return text;
 }
 
-// Expectations of a run that is refused.
-struct Refusal {
-    std::string name;
-    std::vector<std::string> arguments;
-    Files extra_files;
-    int status;
-    std::vector<std::string> errors_name;  // each appears on standard error
-    std::vector<std::string> absent;       // files that must not exist afterwards
-};
-
 std::vector<Refusal> refusals() {
     const std::string sample_prefix = fixtures().sample.substr(0, 0x1000 + 300);
     return {
@@ -192,32 +182,13 @@ std::vector<Refusal> refusals() {
     };
 }
 
-void PrintTo(const Refusal& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class Refused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, SaysWhyAndLeavesNoFile) {
-    const Refusal& c = GetParam();
-    CaseFolder folder;
-    Files files = fixture_files();
-    files.insert(c.extra_files.begin(), c.extra_files.end());
-    folder.populate(files, {});
-    const RunResult run = run_cli(c.arguments, folder);
-    EXPECT_EQ(run.exit_status, c.status) << run.errors;
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors.rfind("kolvanelz: ", 0), 0u) << run.errors;
-    for (const std::string& text : c.errors_name) EXPECT_NE(run.errors.find(text), std::string::npos) << run.errors;
-    for (const std::string& name : c.absent) EXPECT_FALSE(exists(folder, name)) << name;
-    // Nothing that was there changed, and no temporary file was left.
-    const tool_e2e::FolderContents after = folder.contents();
-    for (const auto& [name, bytes] : files) EXPECT_EQ(after.files.at(name), bytes) << name;
-    EXPECT_EQ(after.files.size(), files.size());
+    expect_refused(GetParam(), fixture_files());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(refusals()),
-                         [](const testing::TestParamInfo<Refusal>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(refusals()), refusal_name);
 
 // A named pipe with no writer: opening it to read would wait for one
 // forever, so every command that reads a ROM refuses it at once.

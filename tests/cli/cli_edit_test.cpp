@@ -93,15 +93,7 @@ std::vector<std::string> with_pointers(std::vector<std::string> arguments, const
     return arguments;
 }
 
-struct EditRefusal {
-    std::string name;
-    std::vector<std::string> arguments;
-    Files extra_files;
-    int status;
-    std::vector<std::string> errors_name;
-};
-
-std::vector<EditRefusal> edit_refusals() {
+std::vector<Refusal> edit_refusals() {
     const std::string b0 = arg(block(0).offset);
     const std::string b1 = arg(block(1).offset);
     const std::string b3 = arg(block(3).offset);
@@ -112,7 +104,7 @@ std::vector<EditRefusal> edit_refusals() {
         a.insert(a.end(), more.begin(), more.end());
         return a;
     };
-    std::vector<EditRefusal> cases = {
+    std::vector<Refusal> cases = {
         {"insert_one_past_a_block",
          {"insert", "edit.bin", arg(block(0).offset + 1), "text.txt", "-o", "out.bin"},
          {},
@@ -334,29 +326,18 @@ std::vector<EditRefusal> edit_refusals() {
          2,
          {"--all takes its pointers from DIR/blocks.json"}},
     };
+    // None of them may leave the output they were asked for.
+    for (Refusal& c : cases) c.absent.push_back("out.bin");
     return cases;
 }
 
-class EditRefused : public testing::TestWithParam<EditRefusal> {};
+class EditRefused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(EditRefused, SaysWhatItFoundAndWritesNothing) {
-    const EditRefusal& c = GetParam();
-    CaseFolder folder;
-    Files files = fixture_files();
-    files.insert(c.extra_files.begin(), c.extra_files.end());
-    folder.populate(files, {});
-    const RunResult run = run_cli(c.arguments, folder);
-    EXPECT_EQ(run.exit_status, c.status) << run.errors;
-    EXPECT_EQ(run.output, "");
-    for (const std::string& text : c.errors_name) EXPECT_NE(run.errors.find(text), std::string::npos) << run.errors;
-    EXPECT_FALSE(exists(folder, "out.bin"));
-    const tool_e2e::FolderContents after = folder.contents();
-    for (const auto& [name, bytes] : files) EXPECT_EQ(after.files.at(name), bytes) << name;
-    EXPECT_EQ(after.files.size(), files.size());
+    expect_refused(GetParam(), fixture_files());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EditRefused, testing::ValuesIn(edit_refusals()),
-                         [](const testing::TestParamInfo<EditRefusal>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, EditRefused, testing::ValuesIn(edit_refusals()), refusal_name);
 
 TEST(EditRefused, AFileLinkedFromOutsideTheFolder) {
     if (target_is_windows()) GTEST_SKIP() << "symbolic links are made on the host's file system";

@@ -108,4 +108,33 @@ uint16_t mega_drive_checksum(const std::string& rom) {
     return synthetic_rom::mega_drive_checksum(std::vector<uint8_t>(rom.begin(), rom.end()));
 }
 
+void PrintTo(const Refusal& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string refusal_name(const testing::TestParamInfo<Refusal>& info) {
+    return info.param.name;
+}
+
+void expect_refused(const Refusal& c, const Files& files) {
+    Files before = files;
+    before.insert(c.extra_files.begin(), c.extra_files.end());
+    CaseFolder folder;
+    folder.populate(before, {});
+    const RunResult run = run_cli(c.arguments, folder);
+    EXPECT_EQ(run.exit_status, c.status) << run.errors;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors.rfind("kolvanelz: ", 0), 0u) << run.errors;
+    for (const std::string& text : c.errors_name) EXPECT_NE(run.errors.find(text), std::string::npos) << run.errors;
+    for (const std::string& name : c.absent) EXPECT_FALSE(exists(folder, name)) << name;
+    // Nothing that was there changed (compared without printing: some ROMs
+    // are megabytes), and nothing was added.
+    const tool_e2e::FolderContents after = folder.contents();
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.files.find(name);
+        EXPECT_TRUE(found != after.files.end() && found->second == bytes) << name << " changed or went";
+    }
+    for (const auto& [name, bytes] : after.files) EXPECT_TRUE(before.count(name) == 1) << name << " was left";
+}
+
 }  // namespace cli_e2e

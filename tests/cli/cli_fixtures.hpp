@@ -9,9 +9,16 @@
 //               checksum) with blocks planted at even and odd offsets
 //   edit.bin    the editing tests' ROM (tests/rom/edit_rom.hpp): code and a
 //               table pointing to its blocks, free space
+// and the check every refused run gets: run in a folder of known files, it
+// exits with the case's status, prints nothing to standard output, names the
+// fault on standard error after "kolvanelz: ", and leaves the folder as it
+// was, byte for byte and file for file (no output, no temporary file).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,5 +66,22 @@ int32_t block_length(const std::string& rom, uint64_t offset);
 std::string pack_exact(const std::string& data);
 
 uint16_t mega_drive_checksum(const std::string& rom);
+
+// A run that must be refused.
+struct Refusal {
+    std::string name;  // the gtest case name
+    std::vector<std::string> arguments;
+    Files extra_files;                     // put into the folder beside the test's files
+    int status;                            // the exit status
+    std::vector<std::string> errors_name;  // each appears on standard error
+    std::vector<std::string> absent = {};  // named outright: files that must not exist afterwards
+};
+
+void PrintTo(const Refusal& c, std::ostream* out);
+std::string refusal_name(const testing::TestParamInfo<Refusal>& info);
+
+// Runs the case in a fresh folder holding `files` and its extra files and
+// checks what the overview says.
+void expect_refused(const Refusal& c, const Files& files);
 
 }  // namespace cli_e2e

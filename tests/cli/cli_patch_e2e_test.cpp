@@ -36,16 +36,7 @@ std::string edited_game() {
 
 // Refused runs: the status, texts on standard error, no file written, no
 // file changed.
-struct PatchRefusal {
-    std::string name;
-    std::vector<std::string> arguments;
-    Files extra_files;
-    int status;
-    std::vector<std::string> errors_name;
-    std::string absent;
-};
-
-std::vector<PatchRefusal> patch_refusals() {
+std::vector<Refusal> patch_refusals() {
     const std::string big_zeros((size_t{1} << 24) + 16, '\0');
     std::string big_edited = big_zeros;
     big_edited[(size_t{1} << 24) + 4] = 1;
@@ -56,102 +47,83 @@ std::vector<PatchRefusal> patch_refusals() {
          {},
          2,
          {"hack.zip", ".ips or .bps"},
-         "hack.zip"},
-        {"patch_to_standard_output", {"patch", "game.bin", "edited.bin", "-o", "-"}, {}, 2, {".ips or .bps"}, ""},
-        {"patch_without_output", {"patch", "game.bin", "edited.bin"}, {}, 2, {"--output"}, ""},
+         {"hack.zip"}},
+        {"patch_to_standard_output", {"patch", "game.bin", "edited.bin", "-o", "-"}, {}, 2, {".ips or .bps"}, {}},
+        {"patch_without_output", {"patch", "game.bin", "edited.bin"}, {}, 2, {"--output"}, {}},
         {"patch_of_a_missing_file",
          {"patch", "game.bin", "gone.bin", "-o", "hack.bps"},
          {},
          1,
          {"gone.bin"},
-         "hack.bps"},
+         {"hack.bps"}},
         {"patch_over_an_existing_file",
          {"patch", "game.bin", "edited.bin", "-o", "hack.bps"},
          {{"hack.bps", "keep"}},
          1,
          {"hack.bps", "already exists"},
-         ""},
+         {}},
         {"ips_change_past_16_mib",
          {"patch", "big.bin", "big_edited.bin", "-o", "big.ips"},
          {{"big.bin", big_zeros}, {"big_edited.bin", big_edited}},
          1,
          {"big.ips: IPS cannot hold a change at 0x1000004", "16 MiB", "BPS"},
-         "big.ips"},
+         {"big.ips"}},
         {"apply_to_a_rom_of_another_size",
          {"apply", "sample.bin", "hand.bps", "-o", "out.bin"},
          {{"hand.bps", hand_made_bps()}},
          1,
          {"sample.bin: the patch was made for a ROM of 8 bytes; this ROM has 8192", "--ignore-crc"},
-         "out.bin"},
+         {"out.bin"}},
         {"apply_to_another_rom",
          {"apply", "other.bin", "hand.bps", "-o", "out.bin"},
          {{"hand.bps", hand_made_bps()}, {"other.bin", "ABCDEFGX"}},
          1,
          {"other.bin: the patch was made for another ROM: its source CRC32 is 0x68DCB61C, this ROM's is 0x",
           "; --ignore-crc applies it anyway"},
-         "out.bin"},
+         {"out.bin"}},
         {"apply_a_cut_patch",
          {"apply", "rom8.bin", "cut.bps", "-o", "out.bin", "--ignore-crc"},
          {{"cut.bps", cut_bps}, {"rom8.bin", "ABCDEFGH"}},
          1,
          {"cut.bps: the BPS patch is "},
-         "out.bin"},
+         {"out.bin"}},
         {"apply_an_ips_patch_without_its_end",
          {"apply", "rom8.bin", "cut.ips", "-o", "out.bin"},
          {{"cut.ips", std::string("PATCH\x00\x00\x01\x00\x01Z", 11)}, {"rom8.bin", "ABCDEFGH"}},
          1,
          {"cut.ips: the IPS patch is malformed", "\"EOF\""},
-         "out.bin"},
+         {"out.bin"}},
         {"apply_what_is_no_patch",
          {"apply", "game.bin", "sample.bin", "-o", "out.bin"},
          {},
          1,
          {"sample.bin: not an IPS or BPS patch"},
-         "out.bin"},
-        {"apply_a_missing_patch", {"apply", "game.bin", "gone.ips", "-o", "out.bin"}, {}, 1, {"gone.ips"}, "out.bin"},
+         {"out.bin"}},
+        {"apply_a_missing_patch", {"apply", "game.bin", "gone.ips", "-o", "out.bin"}, {}, 1, {"gone.ips"}, {"out.bin"}},
         {"apply_over_an_existing_file",
          {"apply", "rom8.bin", "hand.bps", "-o", "out.bin"},
          {{"hand.bps", hand_made_bps()}, {"rom8.bin", "ABCDEFGH"}, {"out.bin", "keep"}},
          1,
          {"out.bin", "already exists"},
-         ""},
+         {}},
         {"apply_without_output",
          {"apply", "game.bin", "hand.bps"},
          {{"hand.bps", hand_made_bps()}},
          2,
          {"--output"},
-         ""},
+         {}},
     };
 }
 
-void PrintTo(const PatchRefusal& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class PatchRefused : public testing::TestWithParam<PatchRefusal> {};
+class PatchRefused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(PatchRefused, SaysWhyAndWritesNothing) {
-    const PatchRefusal& c = GetParam();
-    CaseFolder folder;
     Files files = fixture_files();
     files["edited.bin"] = edited_game();
-    files.insert(c.extra_files.begin(), c.extra_files.end());
-    folder.populate(files, {});
-    const RunResult run = run_cli(c.arguments, folder);
-    EXPECT_EQ(run.exit_status, c.status) << run.errors;
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors.rfind("kolvanelz: ", 0), 0u) << run.errors;
-    for (const std::string& text : c.errors_name) EXPECT_NE(run.errors.find(text), std::string::npos) << run.errors;
-    if (!c.absent.empty()) {
-        EXPECT_FALSE(exists(folder, c.absent));
-    }
-    const tool_e2e::FolderContents after = folder.contents();
-    EXPECT_EQ(after.files.size(), files.size());
-    for (const auto& [name, bytes] : files) EXPECT_TRUE(after.files.at(name) == bytes) << name;
+    expect_refused(GetParam(), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PatchRefused, testing::ValuesIn(patch_refusals()),
-                         [](const testing::TestParamInfo<PatchRefusal>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PatchRefused, testing::ValuesIn(patch_refusals()), refusal_name);
 
 TEST(PatchAndApply, GiveTheEditedRomBackInBothFormats) {
     CaseFolder folder;

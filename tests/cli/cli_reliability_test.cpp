@@ -684,7 +684,7 @@ TEST(FullDisk, EveryWritingCommandFailsAndKeepsTheEarlierFiles) {
 
 // What strace records: the new file flushed before the rename, the folder
 // after it.
-TEST(Durability, TheFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
+TEST(Durability, TheFileIsFlushedBeforeItsNameAppearsAndTheFolderAfter) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
     CaseFolder folder;
     Files files = fixture_files();
@@ -699,7 +699,7 @@ TEST(Durability, TheFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
                                             "-o",
                                             "trace.txt",
                                             "-e",
-                                            "trace=fsync,fdatasync,rename,renameat,renameat2,link"};
+                                            "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"};
         const std::vector<std::string> program = cli_command(arguments);
         command.insert(command.end(), program.begin(), program.end());
         const RunResult run = tool_e2e::run_in_folder(command, folder.path());
@@ -707,8 +707,10 @@ TEST(Durability, TheFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
         ASSERT_EQ(run.exit_status, 0) << run.errors;
         const std::string trace = read_file(folder, "trace.txt");
         std::filesystem::remove(in(folder, "trace.txt"));
+        // The name appears by a rename of the temporary file or by a link
+        // of a file without a name, whichever the file system allows.
         const size_t first_sync = trace.find("fsync(");
-        const size_t rename = trace.find("rename");
+        const size_t rename = std::min(trace.find("rename"), trace.find("link"));
         ASSERT_NE(first_sync, std::string::npos) << trace;
         ASSERT_NE(rename, std::string::npos) << trace;
         EXPECT_LT(first_sync, rename) << trace;

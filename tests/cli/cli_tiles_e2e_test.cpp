@@ -369,50 +369,53 @@ TEST_F(Tiles, ImportsRgbThroughThePaletteAnd8BitIndexed) {
 
 // --- refusals -----------------------------------------------------------
 
-struct Refusal {
-    std::string name;
-    std::vector<std::string> arguments;
-    int status;
-    std::vector<std::string> errors_name;
-};
-
 std::vector<Refusal> refusals() {
     return {
-        {"no_output", {"tiles", "tiles.bin"}, 2, {"-o OUT.png"}},
-        {"import_no_output", {"tiles", "--import", "sheet.png"}, 2, {"-o OUT.bin"}},
-        {"bad_sprite", {"tiles", "tiles.bin", "-o", "o.png", "--sprite", "5x1"}, 2, {"--sprite", "5x1"}},
-        {"sprite_without_height", {"tiles", "tiles.bin", "-o", "o.png", "--sprite", "2"}, 2, {"WxH"}},
-        {"width_zero", {"tiles", "tiles.bin", "-o", "o.png", "--width", "0"}, 2, {"--width"}},
-        {"width_with_import", {"tiles", "--import", "sheet.png", "-o", "o.bin", "--width", "4"}, 2, {"--width"}},
-        {"bad_palette_offset", {"tiles", "tiles.bin", "-o", "o.png", "--palette", "game.bin@1zz"}, 2, {"--palette"}},
+        {"no_output", {"tiles", "tiles.bin"}, {}, 2, {"-o OUT.png"}},
+        {"import_no_output", {"tiles", "--import", "sheet.png"}, {}, 2, {"-o OUT.bin"}},
+        {"bad_sprite", {"tiles", "tiles.bin", "-o", "o.png", "--sprite", "5x1"}, {}, 2, {"--sprite", "5x1"}},
+        {"sprite_without_height", {"tiles", "tiles.bin", "-o", "o.png", "--sprite", "2"}, {}, 2, {"WxH"}},
+        {"width_zero", {"tiles", "tiles.bin", "-o", "o.png", "--width", "0"}, {}, 2, {"--width"}},
+        {"width_with_import", {"tiles", "--import", "sheet.png", "-o", "o.bin", "--width", "4"}, {}, 2, {"--width"}},
+        {"bad_palette_offset",
+         {"tiles", "tiles.bin", "-o", "o.png", "--palette", "game.bin@1zz"},
+         {},
+         2,
+         {"--palette"}},
         {"palette_past_the_end",
          {"tiles", "tiles.bin", "-o", "o.png", "--palette", "game.bin@30"},
+         {},
          1,
          {"game.bin: the palette at 0x30", "only 16"}},
         {"palette_offset_past_the_end",
          {"tiles", "tiles.bin", "-o", "o.png", "--palette", "game.bin@40"},
+         {},
          1,
          {"game.bin: the palette's offset 0x40 lies past the end"}},
-        {"missing_palette_file", {"tiles", "tiles.bin", "-o", "o.png", "--palette", "none.bin@0"}, 1, {"none.bin"}},
-        {"empty_input", {"tiles", "empty.bin", "-o", "o.png"}, 1, {"empty.bin", "empty"}},
-        {"missing_input", {"tiles", "gone.bin", "-o", "o.png"}, 1, {"gone.bin"}},
-        {"existing_output", {"tiles", "tiles.bin", "-o", "sheet.png"}, 1, {"sheet.png", "already exists"}},
-        {"not_a_png", {"tiles", "--import", "tiles.bin", "-o", "o.bin"}, 1, {"tiles.bin", "not a PNG"}},
-        {"truncated_png", {"tiles", "--import", "cut.png", "-o", "o.bin"}, 1, {"cut.png"}},
+        {"missing_palette_file", {"tiles", "tiles.bin", "-o", "o.png", "--palette", "none.bin@0"}, {}, 1, {"none.bin"}},
+        {"empty_input", {"tiles", "empty.bin", "-o", "o.png"}, {}, 1, {"empty.bin", "empty"}},
+        {"missing_input", {"tiles", "gone.bin", "-o", "o.png"}, {}, 1, {"gone.bin"}},
+        {"existing_output", {"tiles", "tiles.bin", "-o", "sheet.png"}, {}, 1, {"sheet.png", "already exists"}},
+        {"not_a_png", {"tiles", "--import", "tiles.bin", "-o", "o.bin"}, {}, 1, {"tiles.bin", "not a PNG"}},
+        {"truncated_png", {"tiles", "--import", "cut.png", "-o", "o.bin"}, {}, 1, {"cut.png"}},
         {"width_not_multiple_of_8",
          {"tiles", "--import", "twelve.png", "-o", "o.bin"},
+         {},
          1,
          {"twelve.png", "12x8 pixels", "multiples of 8"}},
         {"sheet_of_no_whole_sprites",
          {"tiles", "--import", "sheet.png", "-o", "o.bin", "--sprite", "3x1"},
+         {},
          1,
          {"sheet.png", "multiple of 24"}},
         {"colour_not_in_palette",
          {"tiles", "--import", "red.png", "-o", "o.bin"},
+         {},
          1,
          {"red.png", "pixel (5, 2) is #FF0000", "not in the palette"}},
         {"index_above_15",
          {"tiles", "--import", "index20.png", "-o", "o.bin"},
+         {},
          1,
          {"index20.png", "pixel (3, 5) has index 20"}},
     };
@@ -441,24 +444,14 @@ class TilesRefused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(TilesRefused, SaysWhyAndWritesNothing) {
     if (target_is_windows()) GTEST_SKIP() << "the Windows build has no tiles command";
-    const Refusal& c = GetParam();
-    CaseFolder folder;
     const Files files = refusal_files();
     for (const auto& [name, bytes] : files) {
         ASSERT_TRUE(name.find(".png") == std::string::npos || !bytes.empty()) << "libpng did not make " << name;
     }
-    folder.populate(files, {});
-    const RunResult run = run_cli(c.arguments, folder);
-    EXPECT_EQ(run.exit_status, c.status) << run.errors;
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors.rfind("kolvanelz: ", 0), 0u) << run.errors;
-    for (const std::string& text : c.errors_name) EXPECT_NE(run.errors.find(text), std::string::npos) << run.errors;
-    const tool_e2e::FolderContents after = folder.contents();
-    EXPECT_EQ(after.files, files);
+    expect_refused(GetParam(), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TilesRefused, testing::ValuesIn(refusals()),
-                         [](const testing::TestParamInfo<Refusal>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TilesRefused, testing::ValuesIn(refusals()), refusal_name);
 
 // --- a build without libpng ---------------------------------------------
 
