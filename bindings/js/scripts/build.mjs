@@ -91,6 +91,11 @@ const unknown = WebAssembly.Module.imports(module)
   .map((entry) => `${entry.module}.${entry.name}`)
   .filter((name) => !provided.has(name));
 if (unknown.length > 0) throw new Error(`the module imports what index.js does not provide: ${unknown.join(', ')}`);
+// Every function index.js calls must be there: a module built while another
+// build shared emscripten's cache once came out without some of them.
+const present = new Set(WebAssembly.Module.exports(module).map((entry) => entry.name));
+const missing = exported.filter((name) => !present.has(name));
+if (missing.length > 0) throw new Error(`the module lacks exports that index.js calls: ${missing.join(', ')}`);
 
 // pako's lib/zlib/crc32.js: found as Node finds a package, then in the
 // folders of NODE_PATH, then where Debian's node-pako put it.
