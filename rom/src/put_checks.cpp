@@ -9,6 +9,7 @@
 
 #include "block_at.hpp"
 #include "editing_support.hpp"
+#include "mega_drive_header.hpp"
 #include "put_plan.hpp"
 
 namespace kolvanelz_rom::editing {
@@ -134,6 +135,12 @@ int32_t check_offsets_and_spaces(PutRun* run, const std::vector<size_t>& order, 
                     " runs past the end of the ROM (" + std::to_string(run->rom_size) + " bytes)";
             return run->refuse(i, KOLVANELZ_ROM_E_PAST_END, *text);
         }
+        if (is_mega_drive(run->rom, run->rom_size) && edit.offset < mega_drive_header_end &&
+            edit.offset + space > mega_drive_header_start) {
+            *text = run->label(i) + ": " + run->field("space") + " " + std::to_string(space) +
+                    " reaches into the Mega Drive header (0x100 to 0x1FF), whose checksum and ROM end are written";
+            return run->refuse(i, KOLVANELZ_ROM_E_BAD_EDIT, *text);
+        }
         if (space < lengths[i]) {
             *text = run->label(i) + ": " + run->field("space") + " " + std::to_string(space) +
                     " is shorter than the block there (" + std::to_string(lengths[i]) +
@@ -159,6 +166,11 @@ int32_t check_pointers(PutRun* run, const std::vector<size_t>& order, std::strin
             if (run->rom_size < 4 || at > run->rom_size - 4) {
                 *text = about + " lies past the end of the ROM (" + std::to_string(run->rom_size) + " bytes)";
                 return run->refuse(i, KOLVANELZ_ROM_E_PAST_END, *text);
+            }
+            if (is_mega_drive(run->rom, run->rom_size) && at < mega_drive_header_end &&
+                at + 4 > mega_drive_header_start) {
+                *text = about + " lies inside the Mega Drive header (0x100 to 0x1FF)";
+                return run->refuse(i, KOLVANELZ_ROM_E_BAD_EDIT, *text);
             }
             const int64_t holder = space_holding(*run, order, at, 4);
             if (holder >= 0) {
@@ -206,6 +218,11 @@ int32_t check_free_ranges(PutRun* run, const std::vector<size_t>& order, std::st
         const int64_t holder = space_holding(*run, order, range.start, range.length);
         if (holder >= 0) {
             *text = about + " overlaps " + space_text(*run, static_cast<size_t>(holder));
+            return KOLVANELZ_ROM_E_BAD_FREE_RANGE;
+        }
+        if (is_mega_drive(run->rom, run->rom_size) && range.start < mega_drive_header_end &&
+            range.end >= mega_drive_header_start) {
+            *text = about + " reaches into the Mega Drive header (0x100 to 0x1FF)";
             return KOLVANELZ_ROM_E_BAD_FREE_RANGE;
         }
         range.byte = run->rom[range.start];

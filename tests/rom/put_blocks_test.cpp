@@ -366,3 +366,59 @@ TEST(PutBlocks, ARunTakesAtMostTheCapOfEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Mega Drive ROM with a block before its header: the checksum and ROM end
+// that a put back writes lie at 0x18E and 0x1A4, so a space, a free range or
+// a pointer there would be written over after the block.
+TEST(PutBlocks, NothingOfAMegaDriveRomsHeaderIsASpaceAFreeRangeOrAPointer) {
+    Bytes base(0x400, 0xFF);
+    const Bytes text(300, 'a');
+    Bytes block(static_cast<size_t>(kolvanelz_compress_bound(300)));
+    block.resize(static_cast<size_t>(kolvanelz_compress(text.data(), block.data(), 300)));
+    std::copy(block.begin(), block.end(), base.begin() + 0x40);
+    std::copy_n("SEGA", 4, base.begin() + 0x100);
+    const Bytes edited(300, 'b');
+    struct Case {
+        const char* name;
+        Edit edit;
+        Options options;
+        int32_t code;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"space",
+         {0x40, edited, {}, 0x100, KOLVANELZ_ROM_TRUST_OFFSET},
+         {},
+         KOLVANELZ_ROM_E_BAD_EDIT,
+         "reaches into the Mega Drive header"},
+        {"free range",
+         {0x40, edited, {}, 0, KOLVANELZ_ROM_TRUST_OFFSET},
+         {KOLVANELZ_ROM_PUT_RELOCATE, 0, {{0x180, 0x1FF, 0, 0}}},
+         KOLVANELZ_ROM_E_BAD_FREE_RANGE,
+         "reaches into the Mega Drive header"},
+        {"pointer",
+         {0x40, edited, {0x18C}, 0, KOLVANELZ_ROM_TRUST_OFFSET},
+         {},
+         KOLVANELZ_ROM_E_BAD_EDIT,
+         "lies inside the Mega Drive header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes rom_bytes = base;
+        if (c.edit.pointers.size() == 1) {
+            const uint64_t at = c.edit.pointers[0];
+            rom_bytes[at] = 0;
+            rom_bytes[at + 1] = 0;
+            rom_bytes[at + 2] = 0;
+            rom_bytes[at + 3] = 0x40;
+        }
+        const Put p = put(rom_bytes, {c.edit}, c.options);
+        EXPECT_EQ(p.code, c.code);
+        EXPECT_NE(p.text.find(c.words), std::string::npos) << p.text;
+        EXPECT_TRUE(p.out.empty());
+    }
+}
+
+}  // namespace
