@@ -4,7 +4,7 @@
 // longest literal runs, match controls), each repeated to 1 MiB and scanned
 // with every block's exact check. Prints the slowest patterns with their time
 // per MiB, next to the time per MiB of the 8 MiB synthetic ROM.
-//   scan_periodic_search [patterns=300] [seed=1]
+//   scan_periodic_search [patterns=300] [salt=1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The block scan on large, periodic inputs, which short random inputs never
-// reach: a short seed pattern repeated to 64 KiB .. 1 MiB, with a byte
+// reach: a short pattern repeated to 64 KiB .. 1 MiB, with a byte
 // changed every so many periods. Runs of one pattern are where a scan that
 // re-examines candidates can turn slow; scripts/fuzz.sh runs this target with
 // a low time limit per input, so that such a scan fails it. Every reported

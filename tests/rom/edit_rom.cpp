@@ -34,8 +34,8 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& data) {
 
 // A text of about `length` bytes whose block has the given parity of
 // length (-1: either).
-std::vector<uint8_t> text_packing_to(size_t length, uint32_t seed, int parity) {
-    for (uint32_t s = seed;; ++s) {
+std::vector<uint8_t> text_packing_to(size_t length, uint32_t salt, int parity) {
+    for (uint32_t s = salt;; ++s) {
         std::vector<uint8_t> text = script_text(length, s);
         const std::vector<uint8_t> block = pack(text);
         if ((block[1] == KOLVANELZ_METHOD_SHORT || block[1] == KOLVANELZ_METHOD_LONG) &&
@@ -138,12 +138,12 @@ const Rom& rom() {
     return made;
 }
 
-std::vector<uint8_t> script_text(size_t length, uint32_t seed) {
+std::vector<uint8_t> script_text(size_t length, uint32_t salt) {
     static const char* const words[] = {"the",   "hero",    "walks", "into",   "village", "of",    "Kolvane", "where",
                                         "elder", "speaks",  "sword", "north",  "tower",   "night", "you",     "must",
                                         "find",  "crystal", "and",   "return", "before",  "dawn",  "gate",    "king"};
     std::string text;
-    uint32_t state = seed * 2654435761u + 1;
+    uint32_t state = salt * 2654435761u + 1;
     while (text.size() < length) {
         state = state * 1103515245u + 12345u;
         text += words[(state >> 16) % (sizeof words / sizeof words[0])];

@@ -40,7 +40,7 @@ inline constexpr size_t stored_block = 4;
 const Rom& rom();
 
 // Texts of the game's kind: `length` bytes of words from a fixed list.
-std::vector<uint8_t> script_text(size_t length, uint32_t seed);
+std::vector<uint8_t> script_text(size_t length, uint32_t salt);
 
 // The 16-bit sum of the big-endian words from 0x200, written here once more
 // (not the library's) so that the tests check the library against it.

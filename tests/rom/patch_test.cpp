@@ -57,8 +57,8 @@ Bytes text_bytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-Bytes random_bytes(size_t size, uint64_t seed) {
-    kolvanelz::test::Rng rng(seed);
+Bytes random_bytes(size_t size, uint64_t salt) {
+    kolvanelz::test::Rng rng(salt);
     Bytes out(size);
     for (uint8_t& b : out) b = rng.byte();
     return out;

@@ -345,12 +345,12 @@ test('the font goes out as PNG and back in, edited, as the command line puts it 
       'the edited ROM after the first edit');
 
     // 2: every glyph given noise: does not fit; refused, then moved into the free space with two of its three pointers.
-    let seed = 1;
+    let rngState = 1;
     writeFileSync(join(work, 'grown.png'), editedSheet(png, (set) => {
       for (let y = 0; y < 24; ++y) {
         for (let x = 0; x < 128; ++x) {
-          seed = (seed * 1103515245 + 12345) >>> 0;
-          set(x, y, (seed >>> 16) & 15);
+          rngState = (rngState * 1103515245 + 12345) >>> 0;
+          set(x, y, (rngState >>> 16) & 15);
         }
       }
     }));
