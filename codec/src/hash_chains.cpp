@@ -87,12 +87,12 @@ void HashChain::build_doubled(const uint8_t* input, int32_t length, uint16_t* ha
     const int32_t whole_keys = std::max(0, length - whole + 1);
     // The hashes of the last `half` keys: the one `half` back is the first
     // half of the whole key that ends with the key at i.
-    uint64_t recent[static_cast<size_t>(half)] = {};
+    uint64_t recent[half] = {};
     RollingHash<half> rolling(half_keys > 0 ? input : nullptr);
     for (int32_t i = 0; i < half_keys; ++i) {
         link(half_links, half_newest, i, rolling.bits(half_bits));
         const uint64_t value = rolling.value();
-        uint64_t& slot = recent[static_cast<size_t>(i % half)];
+        uint64_t& slot = recent[i % half];
         if (i >= half) {
             const uint64_t both = (std::rotl(slot, 29) ^ value) * 0x9E3779B97F4A7C15ull;
             link(whole_links, whole_newest, i - half, static_cast<uint32_t>(both >> (64 - whole_bits)));
