@@ -66,63 +66,9 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     }
 }
 
-template <int half>
-void HashChain::build_doubled(const uint8_t* input, int32_t length, uint16_t* half_links, uint16_t* half_newest,
-                              HashChain& half_chain, uint16_t* whole_links, uint16_t* whole_newest,
-                              HashChain& whole_chain) {
-    static_assert(half > rolled_from);
-    constexpr int whole = 2 * half;
-    half_chain.links_ = half_links;
-    whole_chain.links_ = whole_links;
-    const int half_bits = chain_hash_bits(half, length);
-    const int whole_bits = chain_hash_bits(whole, length);
-    std::fill(half_newest, half_newest + (size_t{1} << half_bits), uint16_t{0});
-    std::fill(whole_newest, whole_newest + (size_t{1} << whole_bits), uint16_t{0});
-    const auto link = [](uint16_t* links, uint16_t* newest, int32_t i, uint32_t hash) {
-        uint16_t& head = newest[hash];
-        links[i] = head;
-        head = static_cast<uint16_t>(i + 1);
-    };
-    const int32_t half_keys = std::max(0, length - half + 1);
-    const int32_t whole_keys = std::max(0, length - whole + 1);
-    // The hashes of the last `half` keys: the one `half` back is the first
-    // half of the whole key that ends with the key at i.
-    uint64_t recent[half] = {};
-    RollingHash<half> rolling(half_keys > 0 ? input : nullptr);
-    for (int32_t i = 0; i < half_keys; ++i) {
-        link(half_links, half_newest, i, rolling.bits(half_bits));
-        const uint64_t value = rolling.value();
-        uint64_t& slot = recent[i % half];
-        if (i >= half) {
-            const uint64_t both = (std::rotl(slot, 29) ^ value) * 0x9E3779B97F4A7C15ull;
-            link(whole_links, whole_newest, i - half, static_cast<uint32_t>(both >> (64 - whole_bits)));
-        }
-        slot = value;
-        if (i + 1 < half_keys) rolling.roll(input + i);
-    }
-    for (int32_t i = half_keys; i < length; ++i) half_links[i] = 0;
-    for (int32_t i = whole_keys; i < length; ++i) whole_links[i] = 0;
-}
-
-void ChainSet::build(std::size_t index) {
-    const int key_length = key_lengths_[index];
+HashChain ChainSet::build(int key_length) {
     uint16_t* const newest_ = tables_.heads;
     uint16_t* const links = tables_.links[chains_built_++];
-    // Either one may be asked for first.
-    const std::size_t half = key_length == 64 && index > 0 ? index - 1 : index;
-    if (key_lengths_[half] == 32 && half + 1 < std::size(all_key_lengths) && key_lengths_[half + 1] == 64 &&
-        !chains_[half].built() && !chains_[half + 1].built()) {
-        // The two tables of heads side by side.
-        static_assert((std::size_t{2} << chain_hash_bits(32, format::max_unpacked_size)) <= ChainTables::max_heads);
-        uint16_t* const whole_newest = newest_ + (std::size_t{1} << chain_hash_bits(32, length_));
-        HashChain::build_doubled<32>(input_, length_, links, newest_, chains_[half], tables_.links[chains_built_++],
-                                     whole_newest, chains_[half + 1]);
-        return;
-    }
-    chains_[index] = build_single(key_length, links, newest_);
-}
-
-HashChain ChainSet::build_single(int key_length, uint16_t* links, uint16_t* newest_) {
     switch (key_length) {
         case 3:
             return HashChain::build<3>(input_, length_, links, newest_);

@@ -43,15 +43,6 @@ class HashChain {
     template <int key_length>
     static HashChain build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest);
 
-    // The chains of keys of `half` and 2 * `half` bytes in one pass: a key
-    // of 2 * half bytes is two keys of `half`, and its hash is made of
-    // theirs, so one rolling hash serves both. Each chain as build() makes
-    // it, over its own links and table of heads.
-    template <int half>
-    static void build_doubled(const uint8_t* input, int32_t length, uint16_t* half_links, uint16_t* half_newest,
-                              HashChain& half_chain, uint16_t* whole_links, uint16_t* whole_newest,
-                              HashChain& whole_chain);
-
     bool built() const { return links_ != nullptr; }
 
     // The previous position on the chain, or -1.
@@ -78,7 +69,7 @@ class ChainSet {
     // Chain `index`, built on the first call.
     const HashChain& chain(std::size_t index) {
         HashChain& chain = chains_[index];
-        if (!chain.built()) build(index);
+        if (!chain.built()) chain = build(key_lengths_[index]);
         return chain;
     }
 
@@ -109,10 +100,7 @@ class ChainSet {
     // Matches are no longer than this.
     static constexpr int32_t max_length = format::long_window.max_match;
 
-    // Builds chain `index`, and with the chain of 32-byte keys that of 64,
-    // which the searches climbing through 32 nearly always ask for next.
-    void build(std::size_t index);
-    HashChain build_single(int key_length, uint16_t* links, uint16_t* newest);
+    HashChain build(int key_length);
 
     const uint8_t* input_;
     int32_t length_;

@@ -82,7 +82,6 @@ class RollingHash {
     // From the key at `at` to the key at at + 1.
     void roll(const uint8_t* at) { value_ = (value_ - at[0] * top) * base + at[key_length]; }
     uint32_t bits(int bits) const { return static_cast<uint32_t>((value_ * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
-    uint64_t value() const { return value_; }
 
   private:
     static constexpr uint64_t base = 0x100000001B3ull;
