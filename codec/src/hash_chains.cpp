@@ -56,8 +56,9 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
         seen[input[i]] = true;
     }
     small_alphabet_ = distinct <= most_letters;
-    const std::span<const int> key_lengths =
-        small_alphabet_ ? std::span<const int>(all_key_lengths) : std::span<const int>(wide_alphabet_key_lengths);
+    const std::span<const int> key_lengths = !small_alphabet_          ? std::span<const int>(wide_alphabet_key_lengths)
+                                             : distinct <= two_letters ? std::span<const int>(two_letter_key_lengths)
+                                                                       : std::span<const int>(all_key_lengths);
     std::copy(key_lengths.begin(), key_lengths.end(), key_lengths_);
     std::size_t index = 0;
     for (int32_t within = 0; within <= max_length; ++within) {

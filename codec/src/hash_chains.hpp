@@ -17,7 +17,9 @@
 //   distinct byte values. There a short key says little, and a walk on the
 //   chain of a key much shorter than the match it looks for visits many
 //   repeats of it: the set then offers every key length so that the
-//   searches climb in small steps; on other data a few long keys do.
+//   searches climb in small steps (on data of two letters, whose bytes hold
+//   a bit each, steps of about four bytes); on other data a few long keys
+//   do.
 #pragma once
 
 #include <algorithm>
@@ -95,6 +97,11 @@ class ChainSet {
     // of them, on other data only these few.
     static constexpr int all_key_lengths[] = {3, 4, 6, 8, 12, 16, 24, 32, 64, 128};
     static constexpr int wide_alphabet_key_lengths[] = {3, 4, 8, 32, 64, 128};
+    // With two letters a byte holds one bit: keys of 6 or 16 bytes add little
+    // to the ones beside them, and their passes cost more than the walks they
+    // save.
+    static constexpr int two_letter_key_lengths[] = {3, 4, 8, 12, 24, 32, 64, 128};
+    static constexpr int two_letters = 2;
     static constexpr int most_letters = 16;
     static constexpr int build_after = 256;
     // Matches are no longer than this.

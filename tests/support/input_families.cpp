@@ -74,6 +74,8 @@ const std::vector<Input>& large_inputs() {
         inputs.push_back({"counting", counting(65535)});
         inputs.push_back({"period7", periodic_with_changes(rng, 7, 65535)});
         inputs.push_back({"period1000", periodic_with_changes(rng, 1000, 2999)});
+        // Two letters take chains of their own key lengths.
+        inputs.push_back({"copies2", self_copies(rng, 65535, 2)});
         return inputs;
     }();
     return cached;
