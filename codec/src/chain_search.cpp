@@ -120,8 +120,10 @@ class ChainSearch {
 
     // A run of one byte at least this long is worth phase 2.
     static constexpr int32_t long_run = 8;
-    // A jump weighs the keys at this many offsets inside the match.
-    static constexpr int32_t weighed_offsets = 8;
+    // A jump weighs the keys at this many offsets inside the match: on
+    // tilemaps, words of 16 bits in runs, the sparsest chain often starts
+    // past the eighth byte; past the sixteenth it seldom does.
+    static constexpr int32_t weighed_offsets = 16;
     // Phase 4 probes keys this much shorter than the last match, and at
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
