@@ -27,12 +27,17 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links
         // A key this long is hashed as it rolls along, a byte in and a byte
         // out a step; none fits an input shorter than a key.
         RollingHash<key_length> rolling(keys > 0 ? input : nullptr);
-        for (; i < keys; ++i) {
+        const auto link_rolled = [&](int32_t at) {
             uint16_t& head = newest[rolling.bits(bits)];
-            links[i] = head;
-            head = static_cast<uint16_t>(i + 1);
-            if (i + 1 < keys) rolling.roll(input + i);
+            links[at] = head;
+            head = static_cast<uint16_t>(at + 1);
+        };
+        // The last key is not rolled past: its byte after lies beyond the input.
+        for (; i + 1 < keys; ++i) {
+            link_rolled(i);
+            rolling.roll(input + i);
         }
+        if (i < keys) link_rolled(i++);
     } else {
         // Where eight bytes can be read at once, then the last few.
         const int32_t word_ends = std::min(keys, std::max(0, length - 7));
