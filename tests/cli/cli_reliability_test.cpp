@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "cli_fixtures.hpp"
@@ -682,41 +684,104 @@ TEST(FullDisk, EveryWritingCommandFailsAndKeepsTheEarlierFiles) {
 
 // --- durability ------------------------------------------------------------------
 
-// What strace records: the new file flushed before the rename, the folder
-// after it.
-TEST(Durability, TheFileIsFlushedBeforeItsNameAppearsAndTheFolderAfter) {
+// Descriptors linked in under a name (linkat of /proc/self/fd/N or of N
+// with an empty path) that were not flushed since they were opened: what
+// a crash could leave torn under its name. Lines of other threads may split
+// a call in two ("<unfinished ...>"); a call counts where it starts.
+std::vector<std::string> links_of_unflushed_files(const std::string& trace) {
+    static const std::regex flushed(R"re((?:^|\s)f(?:data)?sync\((\d+))re");
+    static const std::regex closed(R"re((?:^|\s)close\((\d+))re");
+    static const std::regex linked(R"re(linkat\((?:AT_FDCWD, "/proc/self/fd/(\d+)"|(\d+), ""))re");
+    std::set<std::string> flushed_descriptors;
+    std::vector<std::string> unflushed;
+    std::istringstream lines(trace);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, match, flushed)) flushed_descriptors.insert(match[1]);
+        if (std::regex_search(line, match, closed)) flushed_descriptors.erase(match[1]);
+        if (std::regex_search(line, match, linked)) {
+            const std::string descriptor = match[1].matched ? match[1].str() : match[2].str();
+            if (flushed_descriptors.count(descriptor) == 0) unflushed.push_back(line);
+        }
+    }
+    return unflushed;
+}
+
+struct DurabilityCase {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const DurabilityCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Inputs enough for a batch to fill a thread's group of new files and
+// leave a part of one.
+std::vector<std::string> batch_inputs() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 37; ++i) names.push_back("asset_" + std::to_string(i) + ".txt");
+    return names;
+}
+
+std::vector<DurabilityCase> durability_cases() {
+    std::vector<std::string> batch = {"pack"};
+    for (const std::string& name : batch_inputs()) batch.push_back(name);
+    std::vector<std::string> batch_one_thread = batch;
+    for (const char* word : {"-d", "packed", "-j", "1"}) batch_one_thread.push_back(word);
+    for (const char* word : {"-d", "packed", "-j", "3"}) batch.push_back(word);
+    return {
+        {"insert_in_place", {"insert", "sample.bin", "1000", "edited.txt", "--in-place"}},
+        {"pack", {"pack", "text.txt", "-o", "out.bin"}},
+        {"pack_batch_one_thread", batch_one_thread},
+        {"pack_batch_threads", batch},
+    };
+}
+
+class Durability : public testing::TestWithParam<DurabilityCase> {};
+
+// What strace records: every new file flushed before its name appears (by
+// the rename of a temporary file or the link of a file without a name,
+// whichever the file system allows), the folder after the last one.
+TEST_P(Durability, TheFileIsFlushedBeforeItsNameAppearsAndTheFolderAfter) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
     CaseFolder folder;
     Files files = fixture_files();
     files["edited.txt"] = edited_text();
+    for (const std::string& name : batch_inputs()) files[name] = fixtures().text + name;
     folder.populate(files, {});
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"insert", "sample.bin", "1000", "edited.txt", "--in-place"},
-          {"pack", "text.txt", "-o", "out.bin"}}) {
-        std::vector<std::string> command = {"/usr/bin/strace",
-                                            "-f",
-                                            "-qq",
-                                            "-o",
-                                            "trace.txt",
-                                            "-e",
-                                            "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"};
-        const std::vector<std::string> program = cli_command(arguments);
-        command.insert(command.end(), program.begin(), program.end());
-        const RunResult run = tool_e2e::run_in_folder(command, folder.path());
-        if (run.exit_status != 0 && has_text(run.errors, "ptrace")) GTEST_SKIP() << "strace not permitted";
-        ASSERT_EQ(run.exit_status, 0) << run.errors;
-        const std::string trace = read_file(folder, "trace.txt");
-        std::filesystem::remove(in(folder, "trace.txt"));
-        // The name appears by a rename of the temporary file or by a link
-        // of a file without a name, whichever the file system allows.
-        const size_t first_sync = trace.find("fsync(");
-        const size_t rename = std::min(trace.find("rename"), trace.find("link"));
-        ASSERT_NE(first_sync, std::string::npos) << trace;
-        ASSERT_NE(rename, std::string::npos) << trace;
-        EXPECT_LT(first_sync, rename) << trace;
-        EXPECT_NE(trace.find("fsync(", rename), std::string::npos) << trace;
-    }
+    std::vector<std::string> command = {"/usr/bin/strace",
+                                        "-f",
+                                        "-qq",
+                                        "-o",
+                                        "trace.txt",
+                                        "-e",
+                                        "trace=fsync,fdatasync,close,rename,renameat,renameat2,link,linkat"};
+    const std::vector<std::string> program = cli_command(GetParam().arguments);
+    command.insert(command.end(), program.begin(), program.end());
+    const RunResult run = tool_e2e::run_in_folder(command, folder.path());
+    if (run.exit_status != 0 && has_text(run.errors, "ptrace")) GTEST_SKIP() << "strace not permitted";
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    const std::string trace = read_file(folder, "trace.txt");
+    const size_t first_sync = trace.find("fsync(");
+    const size_t first_name = std::min(trace.find("rename"), trace.find("link"));
+    ASSERT_NE(first_sync, std::string::npos) << trace;
+    ASSERT_NE(first_name, std::string::npos) << trace;
+    EXPECT_LT(first_sync, first_name) << trace;
+    const size_t last_rename = trace.rfind("rename");
+    const size_t last_link = trace.rfind("link");
+    const size_t last_name = last_rename == std::string::npos ? last_link
+                             : last_link == std::string::npos ? last_rename
+                                                              : std::max(last_rename, last_link);
+    EXPECT_NE(trace.find("fsync(", last_name), std::string::npos) << trace;
+    EXPECT_EQ(links_of_unflushed_files(trace), std::vector<std::string>()) << trace;
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, Durability, testing::ValuesIn(durability_cases()),
+                         [](const testing::TestParamInfo<DurabilityCase>& param_info) {
+                             return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace cli_e2e
