@@ -132,11 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
 // --- signals -----------------------------------------------------------------
 
 // A writing command and the files it writes, each of which must afterwards
-// hold its old or its new bytes, nothing between.
+// hold its old or its new bytes, nothing between. A command that writes
+// into a folder it makes (fresh_folder) finds it gone before each run; its
+// targets may then be missing, never torn.
 struct WritingCommand {
     std::string name;
     std::vector<std::string> arguments;
     std::vector<std::string> targets;
+    std::string fresh_folder = {};
 };
 
 // 4 MiB with the sample block at 0x1000: large enough that writing it takes
@@ -153,6 +156,10 @@ std::vector<WritingCommand> writing_commands() {
         {"pack_batch",
          {"pack", "text.txt", "edited.txt", "-d", "packed", "-f"},
          {"packed/text.txt", "packed/edited.txt"}},
+        {"pack_batch_new_files",
+         {"pack", "text.txt", "edited.txt", "-d", "fresh", "-j", "1"},
+         {"fresh/text.txt", "fresh/edited.txt"},
+         "fresh"},
         {"unpack", {"unpack", "rom.bin", "1000", "-o", "out.bin", "-f"}, {"out.bin"}},
         {"unpack_all", {"unpack", "rom.bin", "--all", "-d", "blocks", "-f"}, {"blocks/blocks.json"}},
         {"insert_to_file", {"insert", "rom.bin", "1000", "edited.txt", "-o", "out.bin", "-f"}, {"out.bin"}},
@@ -194,21 +201,28 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
     const std::string block_file = "blocks/" + list["blocks"][0]["file"].get<std::string>();
     write_file(folder, block_file, edited_text());
 
+    const auto remove_fresh_folder = [&] {
+        if (!c.fresh_folder.empty()) std::filesystem::remove_all(in(folder, c.fresh_folder));
+    };
+    const auto state_of = [&](const std::string& target) {
+        return exists(folder, target) ? read_file(folder, target) : std::string("(no file)");
+    };
     // Every target's old bytes; the new ones from one uninterrupted run.
     std::map<std::string, std::set<std::string>> allowed;
-    for (const std::string& target : c.targets) allowed[target].insert(read_file(folder, target));
+    for (const std::string& target : c.targets) allowed[target].insert(state_of(target));
     const std::set<std::string> names_before = names_in(folder);
     const Files before = folder.contents().files;
     // The run's usual length: the shortest of three (a flush to a busy disk
     // can take long once), so that the signals fall inside runs.
     auto usual = std::chrono::steady_clock::duration::max();
     for (int run = 0; run < 3; ++run) {
+        remove_fresh_folder();
         const auto started = std::chrono::steady_clock::now();
         const RunResult uninterrupted = run_cli(c.arguments, folder);
         usual = std::min(usual, std::chrono::steady_clock::now() - started);
         ASSERT_EQ(uninterrupted.exit_status, 0) << uninterrupted.errors;
     }
-    for (const std::string& target : c.targets) allowed[target].insert(read_file(folder, target));
+    for (const std::string& target : c.targets) allowed[target].insert(state_of(target));
 
     std::mt19937 random(20261221);
     const int usual_us =
@@ -218,6 +232,7 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
     int interrupted = 0;
     for (int trial = 0; trial < 24; ++trial) {
         for (const auto& [name, bytes] : before) write_file(folder, name, bytes);
+        remove_fresh_folder();
         const int signal_number = signals[trial % 4];
         ChildProcess child(cli_command(c.arguments), folder.path());
         ASSERT_TRUE(child.started());
@@ -229,11 +244,15 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
             << "signal " << signal_number << ": status " << child.exit_status() << ", " << child.errors();
         interrupted += ended_by_signal ? 1 : 0;
         for (const std::string& target : c.targets) {
-            EXPECT_EQ(allowed[target].count(read_file(folder, target)), 1u)
+            EXPECT_EQ(allowed[target].count(state_of(target)), 1u)
                 << target << " torn after signal " << signal_number << " (trial " << trial << ")";
         }
         std::set<std::string> left = names_in(folder);
         for (const std::string& name : names_before) left.erase(name);
+        if (!c.fresh_folder.empty()) {
+            left.erase(c.fresh_folder);
+            for (const std::string& target : c.targets) left.erase(target);
+        }
         if (signal_number == SIGKILL) {
             // A killed run cannot clean up: its temporary file is a later
             // run's to remove (see StaleTemporaries).
@@ -657,6 +676,7 @@ TEST(FullDisk, EveryWritingCommandFailsAndKeepsTheEarlierFiles) {
     const std::vector<std::vector<std::string>> commands = {
         {"pack", "text.txt", "-o", "out.bin", "-f"},
         {"pack", "text.txt", "edited.txt", "-d", "packed", "-f"},
+        {"pack", "edited.txt", "-d", "packed"},  // a new file of a batch
         {"unpack", "sample.bin", "1000", "-o", "out.bin", "-f"},
         {"unpack", "sample.bin", "--all", "-d", "blocks", "-f"},
         {"insert", "sample.bin", "1000", "edited.txt", "-o", "out.bin", "-f"},
