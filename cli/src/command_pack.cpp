@@ -43,10 +43,10 @@ int pack_one(const PackOptions& options) {
     return exit_ok;
 }
 
-// New files a thread writes before it flushes and names them together: few
-// enough that the files held open stay far below the usual limit of
-// descriptors at any -j, many enough that a group's one journal commit costs
-// little a file.
+// New files a thread writes before it flushes and names them together (fewer
+// under a low limit of open files): many enough that a group's one journal
+// commit costs little a file, few enough that 16 threads stay within a
+// quarter of the usual limit of 1024 descriptors.
 constexpr size_t files_a_group = 16;
 
 int pack_many(const PackOptions& options) {
@@ -71,7 +71,7 @@ int pack_many(const PackOptions& options) {
     std::vector<NewFileGroup> groups;
     for (unsigned w = 0; w < workers; ++w) {
         compressors.push_back(make_compressor());
-        groups.emplace_back(files_a_group);
+        groups.emplace_back(files_a_group, workers);
     }
     const auto job = [&](size_t index, size_t worker) {
         if (!failures[index].empty()) return;

@@ -101,10 +101,13 @@ void flush_folder(const std::string& folder);
 // once for the group's files rather than once a file. The folder is
 // the caller's to flush, with flush_folder(), once its groups are settled.
 // Files not yet named have nothing to remove on a signal or a failure.
-// Each thread of a batch has a group of its own.
+// Each thread of a batch has a group of its own; the `groups` of a run hold
+// at most a quarter of the files the process may have open, so that its
+// inputs and other threads can still open theirs (a group then holds fewer
+// than `capacity`, one at least).
 class NewFileGroup {
   public:
-    explicit NewFileGroup(size_t capacity);
+    NewFileGroup(size_t capacity, size_t groups);
     NewFileGroup(NewFileGroup&&) noexcept;
     NewFileGroup& operator=(NewFileGroup&&) noexcept;
     ~NewFileGroup();

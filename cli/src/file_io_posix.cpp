@@ -29,6 +29,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -540,7 +541,11 @@ struct NewFileGroup::State {
     }
 };
 
-NewFileGroup::NewFileGroup(size_t capacity) : state_(std::make_unique<State>()) {
+NewFileGroup::NewFileGroup(size_t capacity, size_t groups) : state_(std::make_unique<State>()) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        capacity = std::min<size_t>(capacity, static_cast<size_t>(limit.rlim_cur) / 4 / std::max<size_t>(1, groups));
+    }
     state_->capacity = std::max<size_t>(1, capacity);
 }
 NewFileGroup::NewFileGroup(NewFileGroup&&) noexcept = default;

@@ -343,7 +343,7 @@ void remove_temporaries_on_signals() {
 
 // No file without a name: every new file of a batch is written on its own.
 struct NewFileGroup::State {};
-NewFileGroup::NewFileGroup(size_t) : state_(std::make_unique<State>()) {}
+NewFileGroup::NewFileGroup(size_t, size_t) : state_(std::make_unique<State>()) {}
 NewFileGroup::NewFileGroup(NewFileGroup&&) noexcept = default;
 NewFileGroup& NewFileGroup::operator=(NewFileGroup&&) noexcept = default;
 NewFileGroup::~NewFileGroup() = default;

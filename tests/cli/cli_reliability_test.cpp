@@ -449,6 +449,30 @@ TEST(LargeInputs, ARefusalComesFromTheSizeAtOnce) {
 
 // As an unprivileged user allowed only a few processes, -j 64 runs on the
 // threads it can make and gives the same result.
+// The new files a batch's threads hold open before naming them leave room
+// for the inputs under a low limit of open files.
+TEST(Threads, ABatchUnderALowLimitOfOpenFilesWritesEveryFile) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux)";
+    CaseFolder folder;
+    Files files;
+    std::vector<std::string> arguments = {"pack"};
+    for (int i = 0; i < 48; ++i) {
+        const std::string name = "in/" + std::to_string(i) + ".txt";
+        files[name] = fixtures().text.substr(0, static_cast<size_t>(200 + 30 * i));
+        arguments.push_back(name);
+    }
+    for (const char* word : {"-d", "packed", "-j", "8"}) arguments.push_back(word);
+    folder.populate(files, {});
+    std::vector<std::string> command = {"/usr/bin/prlimit", "--nofile=40:40", "--"};
+    const std::vector<std::string> program = cli_command(arguments);
+    command.insert(command.end(), program.begin(), program.end());
+    const RunResult run = tool_e2e::run_in_folder(command, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    for (const auto& [name, text] : files) {
+        EXPECT_EQ(unpack_block(read_file(folder, "packed/" + name.substr(3)), 0), text) << name;
+    }
+}
+
 TEST(Threads, TooFewForTheAskedNumberStillGiveTheResult) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another, unprivileged user";
     if (::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/prlimit", X_OK) != 0) {

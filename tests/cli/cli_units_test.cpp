@@ -215,7 +215,7 @@ const std::vector<uint8_t> block_b = {'b', 0, 2, 3};
 // alone and keeps its bytes.
 TEST(NewFileGroup, NamesFilesOnlyWhenSettledAndRefusesANameThatAppeared) {
     const ScratchFolder folder;
-    NewFileGroup group(8);
+    NewFileGroup group(8, 1);
     if (!group.add(0, folder.file("a"), block_a)) GTEST_SKIP() << "no files without a name here";
     ASSERT_TRUE(group.add(1, folder.file("b"), block_b));
     EXPECT_EQ(folder.entries(), 0u);
@@ -233,7 +233,7 @@ TEST(NewFileGroup, NamesFilesOnlyWhenSettledAndRefusesANameThatAppeared) {
 // A full group settles at once: the files held open stay at its capacity.
 TEST(NewFileGroup, AFullGroupIsNamedWithoutWaitingForSettle) {
     const ScratchFolder folder;
-    NewFileGroup group(2);
+    NewFileGroup group(2, 1);
     if (!group.add(0, folder.file("a"), block_a)) GTEST_SKIP() << "no files without a name here";
     EXPECT_EQ(folder.entries(), 0u);
     ASSERT_TRUE(group.add(1, folder.file("b"), block_b));
