@@ -16,8 +16,9 @@
 // below the result is final and none past it is written.
 //
 // The loop stops before the token whose bytes might not all be there:
-// - in a block checked against its end, where the longest token's bytes and
-//   the copy's overrun would reach past it (one test a token);
+// - in a block checked against its end, where the token's bytes and the
+//   copy's overrun would reach past it (one test a token, and one more for
+//   a literal run above one chunk);
 // - in a trusted block, whose end is unknown, by the output alone: the
 //   tokens that must follow to reach the unpacked size take bytes of the
 //   block, at least one token's bytes per longest match they produce, so an
@@ -53,10 +54,11 @@ constexpr int32_t fast_write_reach(uint8_t method) {
 // Bytes a token's copy may read past the token's end.
 inline constexpr int32_t fast_overread = fast_chunk - 1;
 
-// Block bytes, from a control byte on, that the fast loop may read for one
-// token: the longest literal run and its copy's overrun (a match's bytes,
-// read for every token, lie within).
-inline constexpr int32_t fast_input_reach = 1 + format::max_literal_run + fast_overread;
+// Block bytes, from a control byte on, that the fast loop reads for a token
+// of one chunk or less: the control byte and a chunk from the byte after it
+// (a match's distance bytes lie within). A longer literal run is checked on
+// its own.
+inline constexpr int32_t fast_input_reach = 1 + fast_chunk;
 
 // How far below the unpacked size a trusted block's token must start for
 // `fast_overread` bytes of the block to follow it: the token itself may
@@ -85,16 +87,20 @@ inline void copy_chunk(uint8_t* out, const uint8_t* source) {
 
 // Decodes tokens from `in` (a control byte) into `output` while the output
 // position is below `produced_limit` and, with `CheckInput` (a block checked
-// against its end, `in_end`), while the longest token's bytes and its copy's
-// overrun lie before in_end; the caller has set produced_limit as above. A
-// trusted block's limit is the output's alone.
+// against its end, `in_end`), while the token's bytes and its copy's overrun
+// lie before in_end; the caller has set produced_limit as above. A trusted
+// block's limit is the output's alone.
 template <uint8_t Method, bool CheckInput>
 inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_limit, const uint8_t* in_end) {
     constexpr int32_t tail_size = match_tail_size(Method);
     int32_t produced = 0;
+    // One test a token: the first control byte at which a token of one chunk
+    // might not lie within the block (the first token when none may).
+    const uint8_t* in_stop = nullptr;
+    if constexpr (CheckInput) in_stop = in_end - in >= fast_input_reach ? in_end - fast_input_reach + 1 : in;
     while (produced < produced_limit) {
         if constexpr (CheckInput) {
-            if (in_end - in < fast_input_reach) break;
+            if (in >= in_stop) break;
         }
         const uint8_t control = in[0];
         const bool match = is_match(control);
@@ -107,6 +113,9 @@ inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_
             if (distance > produced) break;
             copy_match(out, distance, length);
         } else {
+            if constexpr (CheckInput) {
+                if (!match && length > fast_chunk && in_end - in < 1 + length + fast_overread) break;
+            }
             const uint8_t* source = match ? out - distance : in + 1;
             copy_chunk(out, source);
             for (int32_t done = fast_chunk; done < length; done += fast_chunk) {
