@@ -78,6 +78,21 @@ Bytes self_copies(Rng& rng, int32_t size, int alphabet) {
     return out;
 }
 
+Bytes longest_copies(Rng& rng, int32_t size, int alphabet) {
+    Bytes out = random_letters(rng, size, alphabet);
+    const Bytes pattern = random_letters(rng, 140, alphabet);
+    static constexpr int32_t lengths[] = {17, 18, 19, 130, 131, 132};
+    int32_t at = 0;
+    for (int32_t copy = 0;; ++copy) {
+        const int32_t from = below(rng, 9);
+        const int32_t length = lengths[rng.below(std::size(lengths))];
+        if (at + length > size) break;
+        std::copy_n(pattern.begin() + from, length, out.begin() + at);
+        at += below(rng, 5) == 0 ? 2046 + below(rng, 3) : 140 + copy % 24;
+    }
+    return out;
+}
+
 Bytes short_copies(Rng& rng, int32_t size, int alphabet) {
     Bytes bytes;
     bytes.reserve(static_cast<size_t>(size));

@@ -28,6 +28,11 @@ Bytes runs_around_caps(Rng& rng, int32_t size, int alphabet);
 // short window) and with lengths around both longest matches, some of them
 // overlapping themselves; a few bytes changed in between.
 Bytes self_copies(Rng& rng, int32_t size, int alphabet);
+// Copies of pieces of one pattern (from any of its first eight bytes, of
+// lengths about the methods' longest matches) among random letters, each
+// at a distance from the one before that steps through every residue of 8
+// and of 3, now and then at the edge of the short window (2047 or 2048).
+Bytes longest_copies(Rng& rng, int32_t size, int alphabet);
 
 // Many short copies (1 to 40 bytes) of earlier stretches at any distance,
 // sometimes overlapping themselves, single letters and changed last bytes in

@@ -76,6 +76,10 @@ const std::vector<Input>& large_inputs() {
         inputs.push_back({"period1000", periodic_with_changes(rng, 1000, 2999)});
         // Two letters take chains of their own key lengths.
         inputs.push_back({"copies2", self_copies(rng, 65535, 2)});
+        // Matches of either method's longest length starting at every
+        // residue of 8 and of 3, some at the short window's edge.
+        inputs.push_back({"longest_copies4", longest_copies(rng, 65535, 4)});
+        inputs.push_back({"longest_copies256", longest_copies(rng, 65535, 256)});
         return inputs;
     }();
     return cached;
