@@ -17,7 +17,7 @@
 // periodic data a walk may fail only at its block's end, each period again.
 // Where edits keep every window apart, the walks still run along the same
 // tokens: the long ones are recorded (scan_chains.hpp), and a walk that
-// starts on a recorded token is answered from the record.
+// starts on a recorded token, or runs into one, is answered from the record.
 #include "scan_candidates.hpp"
 
 #if defined(__SSE2__)

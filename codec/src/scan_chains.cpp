@@ -90,6 +90,8 @@ struct TokenChains::Recorder {
         chain->positions.push_back(position);
         chain->before.push_back(chain->before[index] + length);
         ++owner->total_tokens_;
+        // A match token is shorter than its length: this errs on the far side.
+        owner->reach_ = std::max(owner->reach_, position + 1 + static_cast<uint64_t>(length));
     }
 
     int32_t literal(const uint8_t* bytes, int32_t, int32_t count) {
@@ -158,7 +160,7 @@ uint16_t tag_of(uint64_t position, uint64_t span) {
 }  // namespace
 
 TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
-    if (index_ == nullptr) return {};
+    if (index_ == nullptr || position > reach_) return {};
     const Entry& entry = index_[slot_of(method, position, index_span)];
     if (entry.tag != tag_of(position, index_span)) return {};
     Chain& chain = chains_[entry.chain];
@@ -383,7 +385,7 @@ TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, ui
     const uint8_t method = block[format::method_offset];
     const token::BoundedBlock bounds{block + window};
     int32_t step = first_look;
-    PackerShapeFor shape{PackerShape{}, chains_.empty() ? INT32_MAX : step};
+    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach_ ? step : INT32_MAX};
     token::WalkEnd end{0, block + format::header_size, 0};
     for (;;) {
         end = walk_from(method, end.next, end.produced, size, bounds, shape);

@@ -122,6 +122,8 @@ class TokenChains {
     std::vector<Chain> chains_;
     std::unique_ptr<Entry[], FreeEntries> index_;  // two slots a position: one per method
     std::size_t total_tokens_ = 0;
+    // Past every chain's end: no walk from there meets a chain, nor looks.
+    uint64_t reach_ = 0;
     uint64_t clock_ = 0;
     // Recordings left: data whose walks never meet one another's tokens
     // would otherwise pay for a record at every long walk. A use of a chain
