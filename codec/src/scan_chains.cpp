@@ -91,7 +91,8 @@ struct TokenChains::Recorder {
         chain->before.push_back(chain->before[index] + length);
         ++owner->total_tokens_;
         // A match token is shorter than its length: this errs on the far side.
-        owner->reach_ = std::max(owner->reach_, position + 1 + static_cast<uint64_t>(length));
+        uint64_t& reach = owner->reach(chain->method);
+        reach = std::max(reach, position + 1 + static_cast<uint64_t>(length));
     }
 
     int32_t literal(const uint8_t* bytes, int32_t, int32_t count) {
@@ -160,7 +161,7 @@ uint16_t tag_of(uint64_t position, uint64_t span) {
 }  // namespace
 
 TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
-    if (index_ == nullptr || position > reach_) return {};
+    if (index_ == nullptr || position > reach(method)) return {};
     const Entry& entry = index_[slot_of(method, position, index_span)];
     if (entry.tag != tag_of(position, index_span)) return {};
     Chain& chain = chains_[entry.chain];
@@ -295,7 +296,7 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
     // The tokens before this walk's first are behind every later walk; a
     // chain drops them once they are half of it (so the copying stays
     // linear).
-    if (chain.positions.size() >= 4096) {
+    if (chain.positions.size() >= 4096 && chain.positions[chain.positions.size() / 2] < offset + format::header_size) {
         const std::size_t behind = static_cast<std::size_t>(
             std::lower_bound(chain.positions.begin(), chain.positions.end(), offset + format::header_size) -
             chain.positions.begin());
@@ -320,19 +321,21 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
     // The first token past the window: the token ends are the next tokens'
     // positions, ascending.
     std::size_t past_window = n;
-    {
+    // (A walk that goes on past the chain's end, the common case on
+    // near-periodic data, needs neither search.)
+    if (chain.open_end > window_end) {
         const auto later = std::upper_bound(chain.positions.begin() + static_cast<std::ptrdiff_t>(k) + 1,
                                             chain.positions.end(), window_end);
         const std::size_t i = static_cast<std::size_t>(later - chain.positions.begin());
         if (i < n) {
             past_window = i - 1;
-        } else if (chain.open_end > window_end) {
+        } else {
             past_window = n - 1;
         }
     }
     // The first token that brings the output to the size.
     std::size_t at_size = n;
-    {
+    if (chain.before[n] >= base + size) {
         const auto got = std::lower_bound(chain.before.begin() + static_cast<std::ptrdiff_t>(k) + 1, chain.before.end(),
                                           base + size);
         at_size = static_cast<std::size_t>(got - chain.before.begin()) - 1;
@@ -385,7 +388,7 @@ TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, ui
     const uint8_t method = block[format::method_offset];
     const token::BoundedBlock bounds{block + window};
     int32_t step = first_look;
-    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach_ ? step : INT32_MAX};
+    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? step : INT32_MAX};
     token::WalkEnd end{0, block + format::header_size, 0};
     for (;;) {
         end = walk_from(method, end.next, end.produced, size, bounds, shape);

@@ -40,6 +40,8 @@
 #include <memory>
 #include <vector>
 
+#include "block_format.hpp"
+
 namespace kolvanelz::scan {
 
 class TokenChains {
@@ -58,7 +60,7 @@ class TokenChains {
     static constexpr int64_t long_walk = 512;
     // A walk that has not started on a chain looks for one after this many
     // tokens, then after twice as many more, and so on.
-    static constexpr int32_t first_look = 8;
+    static constexpr int32_t first_look = 2;
 
   private:
     struct Chain {
@@ -122,8 +124,10 @@ class TokenChains {
     std::vector<Chain> chains_;
     std::unique_ptr<Entry[], FreeEntries> index_;  // two slots a position: one per method
     std::size_t total_tokens_ = 0;
-    // Past every chain's end: no walk from there meets a chain, nor looks.
-    uint64_t reach_ = 0;
+    // Past the end of every chain of a method ('1', '2'): no walk from there
+    // meets a chain, nor looks for one.
+    uint64_t reach_[2] = {0, 0};
+    uint64_t& reach(uint8_t method) { return reach_[method == format::method_long ? 1 : 0]; }
     uint64_t clock_ = 0;
     // Recordings left: data whose walks never meet one another's tokens
     // would otherwise pay for a record at every long walk. A use of a chain
