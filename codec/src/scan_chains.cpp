@@ -402,31 +402,40 @@ TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, ui
         step = step > INT32_MAX / 2 ? INT32_MAX : 2 * step;
         shape.left = step;
     }
+    return Outcome::answer(walked(offset, size, window, end));
+}
+
+// The answer of a walk of the block at `offset` that started on no chain
+// and ended at `end`. A long walk that failed is walked again, recording,
+// for the walks after it. (Credible blocks are few in a ROM, and recording
+// their tokens would cost more than it saves.) The answer is known: where
+// the recording runs into another chain, it stops.
+int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end) {
+    const uint8_t* block = data_ + offset;
     const bool credible = end.error == 0 && end.produced == size;
-    // A long walk that failed is walked again, recording, for the walks
-    // after it. (Credible blocks are few in a ROM, and recording their
-    // tokens would cost more than it saves.) The answer is known: where the
-    // recording runs into another chain, it stops.
     if (!credible && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
         recording_credit_ -= recording_cost;
         const uint64_t start = offset + format::header_size;
-        walk_on(fresh_chain(method, start), offset, size, window, {start, 0, 0});
+        walk_on(fresh_chain(block[format::method_offset], start), offset, size, window, {start, 0, 0});
     }
-    return Outcome::answer(credible ? static_cast<int32_t>(end.next - block) : 0);
+    return credible ? static_cast<int32_t>(end.next - block) : 0;
 }
 
 int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window) {
     ++clock_;
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
-    // Records that cost more tokens than they spare are given up.
-    if (2 * spent_tokens_ > spared_tokens_ + trial_tokens) {
+    const uint64_t start = offset + format::header_size;
+    // Records that cost more tokens than they spare are given up; a walk
+    // that starts past every chain's end meets none.
+    const bool paying = 2 * spent_tokens_ <= spared_tokens_ + trial_tokens;
+    if (!paying || start > reach(method)) {
         const token::BoundedBlock bounds{block + window};
         PackerShape shape;
         const token::WalkEnd end = token::walk_block_tokens(block, bounds, shape);
-        return end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0;
+        if (!paying) return end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0;
+        return walked(offset, size, window, end);
     }
-    const uint64_t start = offset + format::header_size;
     const Found found = find(method, start);
     Outcome outcome = found.chain != nullptr
                           ? Outcome{Outcome::Kind::on_chain, 0, found.chain, found.index, {start, 0, 0}}

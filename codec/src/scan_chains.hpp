@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "block_format.hpp"
+#include "token_walk.hpp"
 
 namespace kolvanelz::scan {
 
@@ -112,6 +113,7 @@ class TokenChains {
     Outcome follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Reached reached);
     Outcome walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Reached reached);
     Outcome walk_looking(uint64_t offset, int32_t size, uint64_t window);
+    int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
     int32_t answer(Outcome outcome, uint64_t offset, int32_t size, uint64_t window);
 
     Found find(uint8_t method, uint64_t position);
