@@ -279,9 +279,12 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
                 }
                 continue;
             }
-            const int32_t packed = chains.credible_length(offset, size, window);
+            bool short_failure = false;
+            const int32_t packed = chains.credible_length(offset, size, window, &short_failure);
             if (packed == 0) {
-                recent.remember(offset, window, RecentWalks::failed);
+                // A walk that failed within a few tokens is cheaper to walk
+                // again than to tell alike (and would push a longer one out).
+                if (!short_failure) recent.remember(offset, window, RecentWalks::failed);
                 continue;
             }
             CandidateRun run;

@@ -421,8 +421,9 @@ int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, cons
     return credible ? static_cast<int32_t>(end.next - block) : 0;
 }
 
-int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window) {
+int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window, bool* short_failure) {
     ++clock_;
+    *short_failure = false;
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
     const uint64_t start = offset + format::header_size;
@@ -433,6 +434,7 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
         const token::BoundedBlock bounds{block + window};
         PackerShape shape;
         const token::WalkEnd end = token::walk_block_tokens(block, bounds, shape);
+        *short_failure = end.error != 0 && end.next - block < short_walk;
         if (!paying) return end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0;
         return walked(offset, size, window, end);
     }
