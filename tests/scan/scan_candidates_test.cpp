@@ -5,7 +5,9 @@
 // offset alone gives, and it gives every one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ struct Shape {
     Bytes pattern;
     std::size_t length;
     std::size_t every;  // periods between edits (0: none)
+    Bytes data = {};    // instead of the pattern: these bytes
 };
 
 void PrintTo(const Shape& s, std::ostream* os) {
@@ -52,6 +55,30 @@ Bytes concat(Bytes a, const Bytes& b) {
     return a;
 }
 
+// A long walk at offset 0 that fails (the data ends before its size) and
+// is recorded, and a block at 416 whose own two literal runs end on that
+// walk's token at 649, a run of 10: its second run and that one fit in one
+// run, so it is no packer's block, though the tokens after it (a match that
+// reaches back only 100 bytes) would make it one. The walk at 0 came to
+// 649 after a run of 128, which does not pair with the 10.
+Bytes walk_into_a_chain_after_a_pair() {
+    Bytes data(1400, 0xFF);
+    const auto put = [&data](std::size_t at, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(0, {0x00, 0x32, 0x00, 0x20});  // 8192 bytes, more than the data holds
+    for (const std::size_t run :
+         {std::size_t{4}, std::size_t{133}, std::size_t{262}, std::size_t{391}, std::size_t{520}})
+        put(run, {0x7F});
+    put(649, {0x09});              // a run of 10
+    put(660, {0xFF, 0x00, 0x63});  // 131 bytes from 100 back
+    for (std::size_t run = 663; run + 129 <= data.size(); run += 129) put(run, {0x7F});
+    // Inside the runs at 391 and 520: 368 bytes, runs of 127 and 100.
+    put(416, {0x00, 0x32, 0x70, 0x01, 0x7E});
+    put(548, {0x63});
+    return data;
+}
+
 std::vector<Shape> shapes() {
     const Bytes literal_walks = {0x58, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A};  // runs of 50 and 123 in turn
     Bytes run_inside = {0x00, 0x32};
@@ -73,6 +100,7 @@ std::vector<Shape> shapes() {
         {"literal_walks_in_turn_with_matches", concat(repeat(literal_walks, 13), repeat({0x00, 0x31, 0x80, 0x00}, 5)),
          96 << 10, 3},
         {"run_inside_the_pattern", run_inside, 96 << 10, 31},
+        {"walk_into_a_chain_after_a_pair", {}, 0, 0, walk_into_a_chain_after_a_pair()},
     };
 }
 
@@ -80,7 +108,7 @@ class ScanCandidates : public testing::TestWithParam<Shape> {};
 
 TEST_P(ScanCandidates, AreThePlainWalksOfEveryOffset) {
     const Shape& s = GetParam();
-    const Bytes data = near_periodic(s.pattern, s.length, s.every);
+    const Bytes data = s.data.empty() ? near_periodic(s.pattern, s.length, s.every) : s.data;
     for (const bool require_zero_byte : {true, false}) {
         for (const int32_t min_size : {1, 16}) {
             SCOPED_TRACE(std::string(require_zero_byte ? "zero byte" : "any zero byte") + ", min size " +
