@@ -55,6 +55,11 @@ shapes = {
     'n0032_7fa7_17': (bytes.fromhex('00327fa7'), 2 * mib, 17),
     'n00318000_3': (bytes.fromhex('00318000'), 2 * mib, 3),
     'n003231ff6931a7_40': (bytes.fromhex('003231ff6931a7'), 2 * mib, 40),
+    'n00327f97_221': (bytes.fromhex('00327f97'), 2 * mib, 221),
+    'n00327f7f_219': (bytes.fromhex('00327f7f'), 2 * mib, 219),
+    'n0032_20': (bytes.fromhex('0032'), 2 * mib, 20),
+    'n003188813f363101807e807f327f_29': (bytes.fromhex('003188813f363101807e807f327f'), 2 * mib, 29),
+    'n00327f97_3': (bytes.fromhex('00327f97'), 1 * mib, 3),
 }
 for name, (pattern, length, every) in shapes.items():
     open(os.path.join(out, name + '.bin'), 'wb').write(periodic(pattern, length, every))

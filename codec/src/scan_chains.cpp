@@ -234,15 +234,17 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
 }
 
 // The first match at a token index in [from, until] whose slack is below
-// `below`, or the chain's token count; whole blocks of matches whose least
-// slack is not below it are stepped over at once.
+// `below`, or the chain's token count; blocks of matches whose least slack
+// is not below it are stepped over at once.
 std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below) {
     const std::size_t count = chain.match_index.size();
     std::size_t nth = static_cast<std::size_t>(
         std::lower_bound(chain.match_index.begin(), chain.match_index.end(), from) - chain.match_index.begin());
     while (nth < count && chain.match_index[nth] <= until) {
-        if (nth % block_size == 0 && chain.slack_block_min[nth / block_size] >= below) {
-            nth += block_size;
+        // The rest of a block whose least slack is not below it: from
+        // anywhere in the block.
+        if (chain.slack_block_min[nth / block_size] >= below) {
+            nth = (nth / block_size + 1) * block_size;
             continue;
         }
         if (chain.match_slack[nth] < below) return chain.match_index[nth];
