@@ -66,6 +66,8 @@ for name, (pattern, length, every) in shapes.items():
 # Two patterns in turn, and a pattern with a run of one byte inside it.
 two = (bytes.fromhex('00327fa7') * 37 + bytes.fromhex('00318000') * 11)
 open(os.path.join(out, 'two_patterns.bin'), 'wb').write(periodic(two, 2 * mib, 5))
+two = (bytes.fromhex('7e31017f00') * 21 + bytes.fromhex('003231ff') * 17)
+open(os.path.join(out, 'two_patterns_short_walks.bin'), 'wb').write(periodic(two, 2 * mib, 0))
 run = bytes.fromhex('0032') + b'\x7f' * 9 + bytes.fromhex('a788')
 open(os.path.join(out, 'run_inside.bin'), 'wb').write(periodic(run, 2 * mib, 31))
 PY

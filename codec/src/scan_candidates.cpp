@@ -185,7 +185,8 @@ class RecentWalks {
     bool find(uint64_t offset, uint64_t window, const std::vector<CandidateRun>& runs, std::size_t& run) {
         for (Slot& slot : slots_) {
             if (!slot.used || std::memcmp(data_ + slot.offset, data_ + offset, format::header_size) != 0) continue;
-            const uint64_t reach = slot.run == failed ? window : static_cast<uint64_t>(runs[slot.run].packed_length);
+            const uint64_t reach =
+                slot.run == failed ? slot.reach : static_cast<uint64_t>(runs[slot.run].packed_length);
             if (slot.run == failed && slot.window != window) continue;
             if (!slot.same_bytes.equal(slot.offset, offset, reach)) continue;
             slot.offset = offset;  // the next one compares with this one: one period on
@@ -195,8 +196,9 @@ class RecentWalks {
         return false;
     }
 
-    // Remembers a walk at `offset`: its run, or `failed` with its window.
-    void remember(uint64_t offset, uint64_t window, std::size_t run) {
+    // Remembers a walk at `offset`: its run, or `failed` with its window and
+    // the bytes from `offset` on that it read.
+    void remember(uint64_t offset, uint64_t window, std::size_t run, uint64_t reach = 0) {
         for (Slot& slot : slots_) {
             if (slot.used && slot.offset == offset) {
                 slot.run = run;
@@ -209,6 +211,7 @@ class RecentWalks {
         slot.offset = offset;
         slot.window = window;
         slot.run = run;
+        slot.reach = reach;
     }
 
     // After find(): the run the walk at `offset` is now in.
@@ -221,6 +224,7 @@ class RecentWalks {
         uint64_t offset = 0;
         uint64_t window = 0;
         std::size_t run = failed;
+        uint64_t reach = 0;
         SameBytes same_bytes;
     };
     const uint8_t* data_;
@@ -279,12 +283,10 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
                 }
                 continue;
             }
-            bool short_failure = false;
-            const int32_t packed = chains.credible_length(offset, size, window, &short_failure);
+            uint64_t read = window;
+            const int32_t packed = chains.credible_length(offset, size, window, &read);
             if (packed == 0) {
-                // A walk that failed within a few tokens is cheaper to walk
-                // again than to tell alike (and would push a longer one out).
-                if (!short_failure) recent.remember(offset, window, RecentWalks::failed);
+                recent.remember(offset, window, RecentWalks::failed, read);
                 continue;
             }
             CandidateRun run;

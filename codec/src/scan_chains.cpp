@@ -423,9 +423,9 @@ int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, cons
     return credible ? static_cast<int32_t>(end.next - block) : 0;
 }
 
-int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window, bool* short_failure) {
+int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
     ++clock_;
-    *short_failure = false;
+    *read = window;
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
     const uint64_t start = offset + format::header_size;
@@ -436,7 +436,12 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
         const token::BoundedBlock bounds{block + window};
         PackerShape shape;
         const token::WalkEnd end = token::walk_block_tokens(block, bounds, shape);
-        *short_failure = end.error != 0 && end.next - block < short_walk;
+        // The walk read the header, control bytes and match distances only,
+        // none past the token it stopped at.
+        if (end.error != 0) {
+            *read =
+                std::min<uint64_t>(window, static_cast<uint64_t>(end.next - block) + format::long_window.token_size);
+        }
         if (!paying) return end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0;
         return walked(offset, size, window, end);
     }

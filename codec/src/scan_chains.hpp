@@ -52,16 +52,16 @@ class TokenChains {
     // What credible_block_length() gives for the block at `offset`, whose
     // header the caller has checked (a token method, a size of at least the
     // least and not 0); `window` is the bytes a walk may read from there.
-    // `short_failure`: whether the walk failed within short_walk bytes
-    // (walking it again costs less than telling its bytes alike).
-    int32_t credible_length(uint64_t offset, int32_t size, uint64_t window, bool* short_failure);
+    // `read`: for a block that is not credible, the bytes from `offset` on
+    // that the answer depends on (the window, or fewer when a plain walk
+    // failed early).
+    int32_t credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
 
     static constexpr std::size_t max_chains = 128;
     static constexpr std::size_t max_tokens = std::size_t{1} << 15;
     static constexpr std::size_t max_total_tokens = std::size_t{1} << 19;
     // A walk of this many block bytes or more starts a chain.
     static constexpr int64_t long_walk = 512;
-    static constexpr int64_t short_walk = 16;
     // A walk that has not started on a chain looks for one after this many
     // tokens, then after twice as many more, and so on.
     static constexpr int32_t first_look = 2;

@@ -100,6 +100,12 @@ std::vector<Shape> shapes() {
         {"literal_walks_in_turn_with_matches", concat(repeat(literal_walks, 13), repeat({0x00, 0x31, 0x80, 0x00}, 5)),
          96 << 10, 3},
         {"run_inside_the_pattern", run_inside, 96 << 10, 31},
+        // Walks that fail within a token or two, told alike by the bytes
+        // they read.
+        {"short_failures_edit_every_20", {0x00, 0x32}, 64 << 10, 20},
+        {"short_failures_edit_every_period", {0x00, 0x32, 0x00, 0x31, 0x05}, 64 << 10, 1},
+        {"short_failures_in_two_patterns",
+         concat(repeat({0x7E, 0x31, 0x01, 0x7F, 0x00}, 21), repeat({0x00, 0x32, 0x31, 0xFF}, 17)), 64 << 10, 0},
         {"walk_into_a_chain_after_a_pair", {}, 0, 0, walk_into_a_chain_after_a_pair()},
     };
 }
