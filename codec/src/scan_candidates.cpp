@@ -13,7 +13,9 @@
 // replaces the walk. The comparison is kept across candidates: the data
 // equals itself shifted by `delta` over [from, verified_end), so a run of
 // candidates one period apart compares each byte of the data once, and is
-// kept as one CandidateRun. Failed walks are remembered the same way: on
+// kept as one CandidateRun. Failed walks are remembered the same way, by
+// the bytes they read (a walk that failed early read its header, control
+// bytes and distances up to the token it stopped at; else its window): on
 // periodic data a walk may fail only at its block's end, each period again.
 // Where edits keep every window apart, the walks still run along the same
 // tokens: the long ones are recorded (scan_chains.hpp), and a walk that
