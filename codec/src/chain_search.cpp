@@ -121,7 +121,7 @@ class ChainSearch {
     // A run of one byte at least this long is worth phase 2.
     static constexpr int32_t long_run = 8;
     // A jump weighs the keys at this many offsets inside the match.
-    static constexpr int32_t weighed_offsets = 8;
+    static constexpr int32_t weighed_offsets = small_alphabet ? 8 : 0;
     // Phase 4 probes keys this much shorter than the last match, and at
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
@@ -333,13 +333,16 @@ class ChainSearch {
     // `best` bytes with `position`, among chains that every longer match is
     // on. Only the longest keys are weighed (their chains are the sparsest;
     // any choice finds the same match). Those inside the `best` bytes that
-    // start among the first few, on the chains through `candidate`; and the
-    // one that ends with the byte after them, which a longer match shares
-    // with `position` but `candidate` does not, on the chain through
-    // `position`. That one is often far sparser (the bytes inside may be a
-    // run, or a common pattern), but its entries nearer than `candidate` are
-    // no use, and passing over them costs more than the walks they could
-    // save: it is taken only when its first entry lies beyond.
+    // start among the first few (on data of a small alphabet; elsewhere
+    // only the candidate's own: each further one is a load from another
+    // place of the links, and saved fewer steps than it cost), on the
+    // chains through `candidate`; and the one that ends with the byte after
+    // them, which a longer match shares with `position` but `candidate`
+    // does not, on the chain through `position`. That one is often far
+    // sparser (the bytes inside may be a run, or a common pattern), but its
+    // entries nearer than `candidate` are no use, and passing over them
+    // costs more than the walks they could save: it is taken only when its
+    // first entry lies beyond.
     Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
         const std::size_t index = chains_.index_within(best, first_index_);
         const HashChain& chain = chains_.chain(index);
