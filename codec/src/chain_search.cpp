@@ -221,8 +221,17 @@ class ChainSearch {
     }
 
     // Phase 5: the walk from the nearest candidate on the first chain.
+    // The nearest candidate starts alike (phase 3): it is the first match,
+    // taken without the walk's tests, and the walk goes on from its jump
+    // unless it reaches the nice length, as most do on repetitive data.
     void walk_first_chain(int32_t position, int32_t nice_length, int32_t nearest, Match& answer) {
-        const Walk found = walk(position, nice_length, Walk{limits_.min_match - 1, 0}, Jump{first_, 0, nearest});
+        Walk found{limits_.min_match - 1, 0};
+        if (--steps_left_ >= 0) {
+            const int32_t common = common_prefix(input_ + nearest, input_ + position, limits_.min_match, nice_length);
+            found = Walk{common, nearest};
+            if (common < nice_length)
+                found = walk(position, nice_length, found, farthest_jump(position, nearest, common));
+        }
         last_length_ = found.best;
         answer = found.best < limits_.min_match ? Match{} : match_of(found);
     }
