@@ -252,12 +252,16 @@ class ChainSearch {
     }
 
     // Phase 5: the walk from the nearest candidate on the first chain.
-    // The nearest candidate starts alike (phase 3): it is the first match,
-    // taken without the walk's tests, and the walk goes on from its jump
-    // unless it reaches the nice length, as most do on repetitive data.
+    // On varied data the nearest candidate, which starts alike (phase 3),
+    // is taken as the first match without the walk's tests, and the walk
+    // goes on from its jump unless it reaches the nice length. On the other
+    // kinds, where walks are long and jump often, that shortcut cost more
+    // than it saved: the walk starts at the nearest candidate itself.
     void walk_first_chain(int32_t position, int32_t nice_length, int32_t nearest, Match& answer) {
         Walk found{limits_.min_match - 1, 0};
-        if (--steps_left_ >= 0) {
+        if constexpr (kind != DataKind::varied) {
+            found = walk(position, nice_length, found, Jump{first_, 0, nearest});
+        } else if (--steps_left_ >= 0) {
             const int32_t common = common_prefix(input_ + nearest, input_ + position, limits_.min_match, nice_length);
             found = Walk{common, nearest};
             if (common < nice_length)
