@@ -9,7 +9,11 @@
 // small outputs; for large ones the smallest, the last token's reach and a
 // spread in between) must give that same result once the output fits and the
 // "output too small" error below it (or the same earlier error), must write
-// nothing past the capacity and nothing that the roomy decode did not write.
+// nothing past the capacity, and below it only what the roomy decode wrote
+// there: all of it on success, and on an error, apart from the last
+// `rewritten` bytes below the capacity, where a decode that stopped early may
+// leave past its last token bytes that a later token would write again (the
+// decoders' copies run past their tokens while far from the ends).
 //
 // compress()'s block: it decodes to exactly the input, and every shorter
 // block length is refused as truncated.
@@ -31,6 +35,10 @@ constexpr int32_t roomy = KOLVANELZ_MAX_UNPACKED_SIZE + KOLVANELZ_MAX_OVERSHOOT 
 // Bytes behind the capacity that must keep their filler.
 constexpr int32_t tail = 32;
 constexpr uint8_t filler = 0xE5;
+// The longest token and a 16-byte copy's overrun past it: how far below the
+// capacity a decode that the capacity stopped may hold bytes that are not
+// yet final.
+constexpr int32_t rewritten = KOLVANELZ_MAX_OVERSHOOT + 1 + 16;
 
 [[noreturn]] void fail(const char* what, int32_t capacity, int32_t got, int32_t want) {
     std::fprintf(stderr, "fuzz_decompress_bounded: %s (capacity %d: %d, expected %d)\n", what, capacity, got, want);
@@ -130,7 +138,8 @@ void check_any_block(const uint8_t* data, size_t size) {
             fail("a faulty block's error at a capacity", capacity, d.result, full.result);
         }
         // Only bytes of the roomy decode, each where that one put it.
-        for (int32_t i = 0; i < capacity; ++i) {
+        const int32_t final_below = d.result >= 0 ? capacity : capacity - rewritten;
+        for (int32_t i = 0; i < final_below; ++i) {
             const uint8_t b = d.output[static_cast<size_t>(i)];
             if (b != filler && b != full.output[static_cast<size_t>(i)])
                 fail("a byte the roomy decode did not write", capacity, i, full.output[static_cast<size_t>(i)]);

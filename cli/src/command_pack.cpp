@@ -4,7 +4,12 @@
 // kolvanelz pack IN... -d DIR [-j N] [--optimal]: every input into DIR under
 // its own name (its last name part), on N threads with a compressor each.
 // Every input is tried; each failure is reported; the status is 1 if any
-// failed.
+// failed. The threads take inputs from one counter and never wait for one
+// another; each writes its new files in groups (NewFileGroup), so that one
+// flush of the disk serves a group, and DIR is flushed once at the end.
+// A folder that the run made itself holds no earlier outputs: only one that
+// existed is looked at for them before packing (without -f the names are
+// refused by the link that makes them anyway).
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -38,8 +43,15 @@ int pack_one(const PackOptions& options) {
     return exit_ok;
 }
 
+// New files a thread writes before it flushes and names them together (fewer
+// under a low limit of open files): many enough that a group's one journal
+// commit costs little a file, few enough that 16 threads stay within a
+// quarter of the usual limit of 1024 descriptors.
+constexpr size_t files_a_group = 16;
+
 int pack_many(const PackOptions& options) {
-    make_folder(options.folder);
+    const bool folder_made = make_folder(options.folder);
+    const bool look_for_outputs = !folder_made || options.force;
     std::vector<std::string> failures(options.inputs.size());
     std::vector<std::string> outputs(options.inputs.size());
     std::set<std::string> taken;
@@ -56,20 +68,29 @@ int pack_many(const PackOptions& options) {
     const unsigned workers =
         std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(options.inputs.size())));
     std::vector<Compressor> compressors;
-    for (unsigned w = 0; w < workers; ++w) compressors.push_back(make_compressor());
-    run_parallel(options.inputs.size(), workers, [&](size_t index, size_t worker) {
+    std::vector<NewFileGroup> groups;
+    for (unsigned w = 0; w < workers; ++w) {
+        compressors.push_back(make_compressor());
+        groups.emplace_back(files_a_group, workers);
+    }
+    const auto job = [&](size_t index, size_t worker) {
         if (!failures[index].empty()) return;
         try {
-            refuse_existing_or_input(outputs[index], options.inputs, options.force);
+            if (look_for_outputs) refuse_existing_or_input(outputs[index], options.inputs, options.force);
             const PackedBlock block = pack(compressors[worker].get(), read_packer_input(options.inputs[index]),
                                            options.optimal, options.inputs[index]);
+            if (!options.force && groups[worker].add(index, outputs[index], block.bytes)) return;
             write_output(outputs[index], block.bytes, {options.force, false, true});
         } catch (const CliError& error) {
             failures[index] = error.what();
         } catch (const std::exception& error) {
             failures[index] = options.inputs[index] + ": " + error.what();
         }
-    });
+    };
+    const auto worker_done = [&](size_t worker) {
+        for (const auto& [index, failure] : groups[worker].settle()) failures[index] = failure;
+    };
+    run_parallel(options.inputs.size(), workers, job, worker_done);
     // The links of the new files are on the disk before the run ends.
     if (std::find(failures.begin(), failures.end(), std::string()) != failures.end()) flush_folder(options.folder);
     size_t failed = 0;

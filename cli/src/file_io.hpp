@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kolvanelz_cli {
@@ -91,6 +92,43 @@ void write_output(const std::string& name, const std::vector<uint8_t>& bytes, co
 // a note when that fails.
 void flush_folder(const std::string& folder);
 
+// New files of a batch, written as a group to share the disk's work: each
+// file is written without a name (where the system allows) in its target's
+// folder and its writing to the disk started; once the group holds
+// `capacity` files, and at settle(), each is flushed and only then linked in
+// under its name, which is refused when it exists (also when it appeared
+// meanwhile). A file system that makes its flushes journal commits commits
+// once for the group's files rather than once a file. The folder is
+// the caller's to flush, with flush_folder(), once its groups are settled.
+// Files not yet named have nothing to remove on a signal or a failure.
+// Each thread of a batch has a group of its own; the `groups` of a run hold
+// at most a quarter of the files the process may have open, so that its
+// inputs and other threads can still open theirs (a group then holds fewer
+// than `capacity`, one at least).
+class NewFileGroup {
+  public:
+    NewFileGroup(size_t capacity, size_t groups);
+    NewFileGroup(NewFileGroup&&) noexcept;
+    NewFileGroup& operator=(NewFileGroup&&) noexcept;
+    ~NewFileGroup();
+
+    // Writes `bytes` for the new file `name`, the caller's job `job`; false,
+    // with nothing written, where no file without a name can be made
+    // (write_output() is then the way). A data error naming the file when
+    // the bytes cannot be written.
+    bool add(size_t job, const std::string& name, const std::vector<uint8_t>& bytes);
+
+    // Flushes and names the files added since the group was last settled,
+    // and gives the jobs that failed, each with its message, since the
+    // group was made.
+    std::vector<std::pair<size_t, std::string>> settle();
+
+    struct State;  // the platform's handles
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
 // The refusal of write_output() for an existing target, made early: before
 // any work for it is done.
 void refuse_existing(const std::string& name, bool force);
@@ -136,8 +174,8 @@ class InPlaceEdit {
 
 bool file_exists(const std::string& name);
 // Makes the folder and its parents when missing; a data error when it
-// cannot.
-void make_folder(const std::string& name);
+// cannot. True when this call made the folder itself (it was empty then).
+bool make_folder(const std::string& name);
 // folder + "/" + file.
 std::string in_folder(const std::string& folder, const std::string& file);
 

@@ -61,7 +61,7 @@ void write_output(const std::string& name, const std::vector<uint8_t>& bytes, co
     }
     if (!options.force && platform::write_new(name, bytes, options.folder_flushed_later)) return;
     refuse_existing(name, options.force);
-    platform::write_atomically(name, bytes, options.keep_mode_of, options.force);
+    platform::write_atomically(name, bytes, options.keep_mode_of, options.force, options.folder_flushed_later);
 }
 
 void flush_folder(const std::string& folder) {
@@ -90,13 +90,15 @@ bool file_exists(const std::string& name) {
     return std::filesystem::exists(platform::path_of(name), error);
 }
 
-void make_folder(const std::string& name) {
+bool make_folder(const std::string& name) {
     std::error_code error;
     const std::filesystem::path path = platform::path_of(name);
-    std::filesystem::create_directories(path, error);
+    const bool made = std::filesystem::create_directories(path, error);
+    if (made && !error) return true;
     if (!std::filesystem::is_directory(path)) {
         throw data_error(name + ": cannot make the folder" + (error ? ": " + error.message() : std::string()));
     }
+    return false;
 }
 
 std::string in_folder(const std::string& folder, const std::string& file) {

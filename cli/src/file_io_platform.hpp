@@ -24,9 +24,10 @@ std::vector<uint8_t> read_whole_file(const std::string& name, uint64_t limit, co
 
 // Writes to a temporary file beside `name`, flushes it, then renames it over
 // `name` (without `replace`, only when no file of that name has appeared)
-// and flushes the folder. A data error naming the file on any failure, with
-// the temporary file gone.
-void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode, bool replace);
+// and flushes the folder (with `flush_folder_later` the caller does). A data
+// error naming the file on any failure, with the temporary file gone.
+void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode, bool replace,
+                      bool flush_folder_later = false);
 
 // Writes a new file `name` in one step that refuses a file of that name,
 // where the system can: the bytes go to a file without a name in the

@@ -1,12 +1,20 @@
 // file_io on POSIX systems. Inputs: open without blocking (a named pipe is
-// refused, not waited on), fstat, then read() of exactly the size found; a
-// file too large for memory is mapped, and a SIGBUS handler turns a read
-// past the end of a mapping that was shortened meanwhile into a message.
+// refused, not waited on), fstat, then pread() of exactly the size found (a
+// regular file ignores the non-blocking flag, which is cleared only should a
+// file system say it would block); a file too large for memory is mapped,
+// and a SIGBUS handler turns a read past the end of a mapping that was
+// shortened meanwhile into a message.
 // Outputs: a new file (no force) is written where the file system allows as
 // a file without a name (O_TMPFILE) in the target's folder, fsync, then
 // linked in under its name (linkat, which refuses an existing name), then
 // fsync of the folder: one operation on the folder per file, and nothing
-// for a signal to remove. Otherwise, and when replacing, a ".kvz-XXXXXX"
+// for a signal to remove. A batch's group of new files starts each file's
+// writeback (sync_file_range) once it is written and flushes the group's
+// files together later: their data is then on its way while the next input
+// is packed, their blocks are allocated in one journal transaction, which
+// the first fsync commits and the others find committed, and on a file
+// system without a journal the inodes that share a block of the inode
+// table are written together. Otherwise, and when replacing, a ".kvz-XXXXXX"
 // file made with O_EXCL and locked with flock while it lives, fsync, then
 // rename (renameat2 RENAME_NOREPLACE without force, link + unlink where that
 // is missing), then fsync of the folder. In-place
@@ -21,9 +29,11 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -33,6 +43,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <utility>
 
 #include "cli_error.hpp"
 #include "file_io.hpp"
@@ -67,7 +78,6 @@ int open_regular_file(const std::string& name, int flags, struct stat* status) {
                                                            : "not a regular file";
         throw data_error(name + ": cannot read: " + why);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -79,6 +89,11 @@ std::vector<uint8_t> read_exactly(int fd, const std::string& name, uint64_t size
     while (done < bytes.size()) {
         const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Left from the open that does not wait for a pipe's writer.
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            continue;
+        }
         if (n < 0) throw data_error(name + ": cannot read: " + system_text(errno));
         if (n == 0) throw data_error(name + ": the file changed while it was read");
         done += static_cast<size_t>(n);
@@ -234,6 +249,38 @@ void sync_folder(const std::string& folder, const std::string& name) {
         note(name + ": written, but its folder could not be flushed to disk: " + system_text(errno));
     }
     ::close(fd);
+}
+
+#ifdef O_TMPFILE
+// A new file without a name in the folder: its descriptor, or -1 with errno
+// set (also where the file system has no such files).
+int open_unnamed(const std::string& folder) {
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Links the file without a name in under `name`: 0, EEXIST when the name
+// exists, or another error (no link can be made: the caller writes another
+// way). The file's name under /proc links it for any user; the empty path
+// needs a privilege, for a system without /proc.
+int link_unnamed(int fd, const std::string& name) {
+    char own_name[64];
+    std::snprintf(own_name, sizeof own_name, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, own_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int error = errno;
+    if (error == EEXIST) return EEXIST;
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno == EEXIST ? EEXIST : error;
+}
+#endif
+
+// Starts writing the file's data to the disk without waiting; its fsync
+// reports what fails.
+void start_writeback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
 }
 
 // The mapped inputs, for the bus-error handler: a page of a mapping past
@@ -455,6 +502,88 @@ void remove_temporaries_on_signals() {
     }
 }
 
+struct NewFileGroup::State {
+    struct Unnamed {
+        size_t job;
+        std::string name;
+        std::vector<uint8_t> bytes;  // for a file system that cannot link it
+        int fd;
+    };
+    size_t capacity = 1;
+    std::vector<Unnamed> files;
+    std::vector<std::pair<size_t, std::string>> failures;
+
+    ~State() {
+        for (const Unnamed& file : files) ::close(file.fd);
+    }
+
+    // Each file flushed before its name appears.
+    static void name_file(const Unnamed& file) {
+        if (::fsync(file.fd) != 0) throw data_error(file.name + ": cannot write: " + system_text(errno));
+#ifdef O_TMPFILE
+        const int error = link_unnamed(file.fd, file.name);
+        if (error == EEXIST) throw data_error(file.name + ": already exists; -f (--force) replaces it");
+        if (error == 0) return;
+#endif
+        platform::write_atomically(file.name, file.bytes, false, false, true);
+    }
+
+    void settle() {
+        for (const Unnamed& file : files) {
+            try {
+                name_file(file);
+            } catch (const std::exception& error) {
+                failures.emplace_back(file.job, error.what());
+            }
+        }
+        for (const Unnamed& file : files) ::close(file.fd);
+        files.clear();
+    }
+};
+
+NewFileGroup::NewFileGroup(size_t capacity, size_t groups) : state_(std::make_unique<State>()) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        capacity = std::min<size_t>(capacity, static_cast<size_t>(limit.rlim_cur) / 4 / std::max<size_t>(1, groups));
+    }
+    state_->capacity = std::max<size_t>(1, capacity);
+}
+NewFileGroup::NewFileGroup(NewFileGroup&&) noexcept = default;
+NewFileGroup& NewFileGroup::operator=(NewFileGroup&&) noexcept = default;
+NewFileGroup::~NewFileGroup() = default;
+
+bool NewFileGroup::add(size_t job, const std::string& name, const std::vector<uint8_t>& bytes) {
+#ifdef O_TMPFILE
+    State& s = *state_;
+    const std::string folder = folder_of(name);
+    int fd = open_unnamed(folder);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && !s.files.empty()) {
+        s.settle();  // closes the group's files
+        fd = open_unnamed(folder);
+    }
+    if (fd < 0) return false;
+    ClosedOnExit closer{fd};
+    if (first_write_into(folder)) remove_stale_temporaries(folder);
+    const int error = write_all(fd, bytes);
+    if (error != 0) throw data_error(name + ": cannot write: " + system_text(error));
+    start_writeback(fd);  // goes on while the caller packs its next input
+    s.files.push_back({job, name, bytes, fd});
+    closer.fd = -1;
+    if (s.files.size() >= s.capacity) s.settle();
+    return true;
+#else
+    (void)job;
+    (void)name;
+    (void)bytes;
+    return false;
+#endif
+}
+
+std::vector<std::pair<size_t, std::string>> NewFileGroup::settle() {
+    state_->settle();
+    return std::exchange(state_->failures, {});
+}
+
 namespace platform {
 
 std::vector<uint8_t> read_whole_file(const std::string& name, uint64_t limit, const std::string& too_large) {
@@ -470,7 +599,8 @@ std::filesystem::path path_of(const std::string& name) {
     return std::filesystem::path(name);
 }
 
-void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode, bool replace) {
+void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool keep_mode, bool replace,
+                      bool flush_folder_later) {
     mode_t mode = 0666;
     struct stat status {};
     if (::stat(name.c_str(), &status) == 0) {
@@ -489,7 +619,7 @@ void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes
     if (error == EEXIST) throw data_error(name + ": already exists; -f (--force) replaces it");
     if (error != 0) throw data_error(name + ": cannot write: " + system_text(error));
     temporary.renamed();
-    sync_folder(folder, name);
+    if (!flush_folder_later) sync_folder(folder, name);
 }
 
 void flush_folder(const std::string& folder, const std::string& name) {
@@ -501,26 +631,16 @@ bool write_new(const std::string& name, const std::vector<uint8_t>& bytes, bool 
     const std::string folder = folder_of(name);
     // A file system without unnamed files (or a folder that cannot be
     // written: the fallback tells why) leaves it to write_atomically().
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = open_unnamed(folder);
     if (fd < 0) return false;
     const ClosedOnExit closer{fd};
     if (first_write_into(folder)) remove_stale_temporaries(folder);
     int error = write_all(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (error != 0) throw data_error(name + ": cannot write: " + system_text(error));
-    // The file's name under /proc links it for any user; the empty path
-    // needs a privilege, for a system without /proc.
-    char own_name[64];
-    std::snprintf(own_name, sizeof own_name, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, own_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        error = errno;
-        if (error != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
-            error = 0;
-        else if (error != EEXIST && errno == EEXIST)
-            error = EEXIST;
-        if (error == EEXIST) throw data_error(name + ": already exists; -f (--force) replaces it");
-        if (error != 0) return false;
-    }
+    error = link_unnamed(fd, name);
+    if (error == EEXIST) throw data_error(name + ": already exists; -f (--force) replaces it");
+    if (error != 0) return false;
     if (!flush_folder_later) sync_folder(folder, name);
     return true;
 #else

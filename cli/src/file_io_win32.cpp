@@ -341,6 +341,19 @@ void remove_temporaries_on_signals() {
         TRUE);
 }
 
+// No file without a name: every new file of a batch is written on its own.
+struct NewFileGroup::State {};
+NewFileGroup::NewFileGroup(size_t, size_t) : state_(std::make_unique<State>()) {}
+NewFileGroup::NewFileGroup(NewFileGroup&&) noexcept = default;
+NewFileGroup& NewFileGroup::operator=(NewFileGroup&&) noexcept = default;
+NewFileGroup::~NewFileGroup() = default;
+bool NewFileGroup::add(size_t, const std::string&, const std::vector<uint8_t>&) {
+    return false;
+}
+std::vector<std::pair<size_t, std::string>> NewFileGroup::settle() {
+    return {};
+}
+
 namespace platform {
 
 std::vector<uint8_t> read_whole_file(const std::string& name, uint64_t limit, const std::string& too_large) {
@@ -361,7 +374,8 @@ bool write_new(const std::string&, const std::vector<uint8_t>&, bool) {
 
 void flush_folder(const std::string&, const std::string&) {}  // the moves write through
 
-void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool /*keep_mode*/, bool replace) {
+void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes, bool /*keep_mode*/, bool replace,
+                      bool /*flush_folder_later: the moves write through*/) {
     const std::wstring target = path_of(name).wstring();
     if (is_device_name(target)) throw data_error(name + ": cannot write: not a regular file");
     const DWORD attributes = GetFileAttributesW(target.c_str());

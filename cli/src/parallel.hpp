@@ -1,6 +1,9 @@
 // Running many independent jobs on a few threads: each thread takes the
-// next job index until none is left. A job's exceptions are its own
-// business (the callers record failures per job). When the system cannot
+// next job index from one atomic counter until none is left (no lock, and no
+// thread waits for another), then calls the caller's end of its work, where
+// per-thread state is finished (a batch names its last written files). A
+// job's exceptions are its own business (the callers record failures per
+// job). When the system cannot
 // make as many threads as asked for (a process limit, no memory), the jobs
 // run on those it could make, the calling thread at least, and a note says
 // so: the result is the same, only slower.
@@ -25,13 +28,15 @@ inline unsigned default_threads() {
 
 // Calls job(index, worker) for every index below count, on min(threads,
 // count) threads or fewer; worker is the thread's number (0 ..), so that a
-// job can use per-thread state such as a compressor.
-template <class Job>
-void run_parallel(size_t count, unsigned threads, Job job) {
+// job can use per-thread state such as a compressor. Each thread that ran
+// then calls worker_done(worker), on that thread, once no job is left.
+template <class Job, class WorkerDone>
+void run_parallel(size_t count, unsigned threads, Job job, WorkerDone worker_done) {
     const size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
     std::atomic<size_t> next{0};
     auto work = [&](size_t worker) {
         for (size_t index = next++; index < count; index = next++) job(index, worker);
+        worker_done(worker);
     };
     if (workers == 1) {
         work(0);
@@ -47,6 +52,11 @@ void run_parallel(size_t count, unsigned threads, Job job) {
     }
     work(0);
     for (std::thread& t : pool) t.join();
+}
+
+template <class Job>
+void run_parallel(size_t count, unsigned threads, Job job) {
+    run_parallel(count, threads, job, [](size_t) {});
 }
 
 }  // namespace kolvanelz_cli

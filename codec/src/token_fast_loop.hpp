@@ -2,20 +2,23 @@
 // of its ends, decoded with fixed 16-byte copies and no end checks.
 //
 // Far from the ends, a copy may run past its token by up to 15 bytes, both in
-// what it reads and (in a trusted block, see fast_decode()) in what it writes: the bytes read past a literal run are
+// what it reads and in what it writes: the bytes read past a literal run are
 // still the block's, and the bytes written past a token lie below the
 // unpacked size, where the tokens that follow write them again. So each
 // token is one copy of 16 bytes (more only for runs and matches above 16
 // bytes), and the kind of a token only chooses the copy's source: the block
-// for a literal run, the output `distance` bytes back for a match. Both are
-// worked out for every control byte and one is taken without a branch; only
-// a match closer than 16 bytes, whose copy repeats itself, takes the exact
+// for a literal run, the output `distance` bytes back for a match. Only a
+// match closer than 16 bytes, whose copy repeats itself, takes the exact
 // match copy, and a match whose source would lie before the output's start
-// ends the loop, for the careful walk to refuse.
+// ends the loop, for the careful walk to refuse. A decode that ends early (a
+// faulty block, a small output) may so leave up to 15 bytes past its last
+// token that a later token would have written again; on success every byte
+// below the result is final and none past it is written.
 //
 // The loop stops before the token whose bytes might not all be there:
 // - in a block checked against its end, where the token's bytes and the
-//   copy's overrun would reach past it;
+//   copy's overrun would reach past it (one test a token, and one more for
+//   a literal run above one chunk);
 // - in a trusted block, whose end is unknown, by the output alone: the
 //   tokens that must follow to reach the unpacked size take bytes of the
 //   block, at least one token's bytes per longest match they produce, so an
@@ -51,9 +54,11 @@ constexpr int32_t fast_write_reach(uint8_t method) {
 // Bytes a token's copy may read past the token's end.
 inline constexpr int32_t fast_overread = fast_chunk - 1;
 
-// Block bytes, from a control byte on, that the fast loop reads before it
-// knows the token's kind: the control byte and a match's distance field.
-inline constexpr int32_t fast_token_head = 1 + match_tail_size(format::method_long);
+// Block bytes, from a control byte on, that the fast loop reads for a token
+// of one chunk or less: the control byte and a chunk from the byte after it
+// (a match's distance bytes lie within). A longer literal run is checked on
+// its own.
+inline constexpr int32_t fast_input_reach = 1 + fast_chunk;
 
 // How far below the unpacked size a trusted block's token must start for
 // `fast_overread` bytes of the block to follow it: the token itself may
@@ -85,41 +90,36 @@ inline void copy_chunk(uint8_t* out, const uint8_t* source) {
 // against its end, `in_end`), while the token's bytes and its copy's overrun
 // lie before in_end; the caller has set produced_limit as above. A trusted
 // block's limit is the output's alone.
-//
-// A block checked against its end is also written exactly: a bounded decode
-// that stops early (a faulty block, a small output) must leave past its last
-// token only what the caller had there, so its copies end at their tokens'
-// ends (copy_bytes()) instead of running on.
 template <uint8_t Method, bool CheckInput>
 inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_limit, const uint8_t* in_end) {
     constexpr int32_t tail_size = match_tail_size(Method);
     int32_t produced = 0;
+    // One test a token: the first control byte at which a token of one chunk
+    // might not lie within the block (the first token when none may).
+    const uint8_t* in_stop = nullptr;
+    if constexpr (CheckInput) in_stop = in_end - in >= fast_input_reach ? in_end - fast_input_reach + 1 : in;
     while (produced < produced_limit) {
         if constexpr (CheckInput) {
-            if (in_end - in < fast_token_head) break;
+            if (in >= in_stop) break;
         }
         const uint8_t control = in[0];
         const bool match = is_match(control);
         // A literal run's first bytes read as a distance too; it is not used.
         const int32_t distance = match_distance(Method, control, in + 1);
         const int32_t length = match ? match_length(Method, control) : literal_count(control);
-        if constexpr (CheckInput) {
-            if (!match && in_end - in < 1 + length + fast_overread) break;
-        }
         uint8_t* out = output + produced;
         if (match && (distance < fast_chunk || distance > produced)) {
             // The source would lie before output[0]: the careful walk refuses it.
             if (distance > produced) break;
             copy_match(out, distance, length);
         } else {
-            const uint8_t* source = match ? out - distance : in + 1;
             if constexpr (CheckInput) {
-                copy_bytes(out, source, length);
-            } else {
-                copy_chunk(out, source);
-                for (int32_t done = fast_chunk; done < length; done += fast_chunk) {
-                    copy_chunk(out + done, source + done);
-                }
+                if (!match && length > fast_chunk && in_end - in < 1 + length + fast_overread) break;
+            }
+            const uint8_t* source = match ? out - distance : in + 1;
+            copy_chunk(out, source);
+            for (int32_t done = fast_chunk; done < length; done += fast_chunk) {
+                copy_chunk(out + done, source + done);
             }
         }
         in += match ? 1 + tail_size : 1 + length;

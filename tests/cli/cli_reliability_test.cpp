@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "cli_fixtures.hpp"
@@ -130,11 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
 // --- signals -----------------------------------------------------------------
 
 // A writing command and the files it writes, each of which must afterwards
-// hold its old or its new bytes, nothing between.
+// hold its old or its new bytes, nothing between. A command that writes
+// into a folder it makes (fresh_folder) finds it gone before each run; its
+// targets may then be missing, never torn.
 struct WritingCommand {
     std::string name;
     std::vector<std::string> arguments;
     std::vector<std::string> targets;
+    std::string fresh_folder = {};
 };
 
 // 4 MiB with the sample block at 0x1000: large enough that writing it takes
@@ -151,6 +156,10 @@ std::vector<WritingCommand> writing_commands() {
         {"pack_batch",
          {"pack", "text.txt", "edited.txt", "-d", "packed", "-f"},
          {"packed/text.txt", "packed/edited.txt"}},
+        {"pack_batch_new_files",
+         {"pack", "text.txt", "edited.txt", "-d", "fresh", "-j", "1"},
+         {"fresh/text.txt", "fresh/edited.txt"},
+         "fresh"},
         {"unpack", {"unpack", "rom.bin", "1000", "-o", "out.bin", "-f"}, {"out.bin"}},
         {"unpack_all", {"unpack", "rom.bin", "--all", "-d", "blocks", "-f"}, {"blocks/blocks.json"}},
         {"insert_to_file", {"insert", "rom.bin", "1000", "edited.txt", "-o", "out.bin", "-f"}, {"out.bin"}},
@@ -192,21 +201,28 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
     const std::string block_file = "blocks/" + list["blocks"][0]["file"].get<std::string>();
     write_file(folder, block_file, edited_text());
 
+    const auto remove_fresh_folder = [&] {
+        if (!c.fresh_folder.empty()) std::filesystem::remove_all(in(folder, c.fresh_folder));
+    };
+    const auto state_of = [&](const std::string& target) {
+        return exists(folder, target) ? read_file(folder, target) : std::string("(no file)");
+    };
     // Every target's old bytes; the new ones from one uninterrupted run.
     std::map<std::string, std::set<std::string>> allowed;
-    for (const std::string& target : c.targets) allowed[target].insert(read_file(folder, target));
+    for (const std::string& target : c.targets) allowed[target].insert(state_of(target));
     const std::set<std::string> names_before = names_in(folder);
     const Files before = folder.contents().files;
     // The run's usual length: the shortest of three (a flush to a busy disk
     // can take long once), so that the signals fall inside runs.
     auto usual = std::chrono::steady_clock::duration::max();
     for (int run = 0; run < 3; ++run) {
+        remove_fresh_folder();
         const auto started = std::chrono::steady_clock::now();
         const RunResult uninterrupted = run_cli(c.arguments, folder);
         usual = std::min(usual, std::chrono::steady_clock::now() - started);
         ASSERT_EQ(uninterrupted.exit_status, 0) << uninterrupted.errors;
     }
-    for (const std::string& target : c.targets) allowed[target].insert(read_file(folder, target));
+    for (const std::string& target : c.targets) allowed[target].insert(state_of(target));
 
     std::mt19937 random(20261221);
     const int usual_us =
@@ -216,6 +232,7 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
     int interrupted = 0;
     for (int trial = 0; trial < 24; ++trial) {
         for (const auto& [name, bytes] : before) write_file(folder, name, bytes);
+        remove_fresh_folder();
         const int signal_number = signals[trial % 4];
         ChildProcess child(cli_command(c.arguments), folder.path());
         ASSERT_TRUE(child.started());
@@ -227,11 +244,15 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
             << "signal " << signal_number << ": status " << child.exit_status() << ", " << child.errors();
         interrupted += ended_by_signal ? 1 : 0;
         for (const std::string& target : c.targets) {
-            EXPECT_EQ(allowed[target].count(read_file(folder, target)), 1u)
+            EXPECT_EQ(allowed[target].count(state_of(target)), 1u)
                 << target << " torn after signal " << signal_number << " (trial " << trial << ")";
         }
         std::set<std::string> left = names_in(folder);
         for (const std::string& name : names_before) left.erase(name);
+        if (!c.fresh_folder.empty()) {
+            left.erase(c.fresh_folder);
+            for (const std::string& target : c.targets) left.erase(target);
+        }
         if (signal_number == SIGKILL) {
             // A killed run cannot clean up: its temporary file is a later
             // run's to remove (see StaleTemporaries).
@@ -428,6 +449,30 @@ TEST(LargeInputs, ARefusalComesFromTheSizeAtOnce) {
 
 // As an unprivileged user allowed only a few processes, -j 64 runs on the
 // threads it can make and gives the same result.
+// The new files a batch's threads hold open before naming them leave room
+// for the inputs under a low limit of open files.
+TEST(Threads, ABatchUnderALowLimitOfOpenFilesWritesEveryFile) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux)";
+    CaseFolder folder;
+    Files files;
+    std::vector<std::string> arguments = {"pack"};
+    for (int i = 0; i < 48; ++i) {
+        const std::string name = "in/" + std::to_string(i) + ".txt";
+        files[name] = fixtures().text.substr(0, static_cast<size_t>(200 + 30 * i));
+        arguments.push_back(name);
+    }
+    for (const char* word : {"-d", "packed", "-j", "8"}) arguments.push_back(word);
+    folder.populate(files, {});
+    std::vector<std::string> command = {"/usr/bin/prlimit", "--nofile=40:40", "--"};
+    const std::vector<std::string> program = cli_command(arguments);
+    command.insert(command.end(), program.begin(), program.end());
+    const RunResult run = tool_e2e::run_in_folder(command, folder.path());
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    for (const auto& [name, text] : files) {
+        EXPECT_EQ(unpack_block(read_file(folder, "packed/" + name.substr(3)), 0), text) << name;
+    }
+}
+
 TEST(Threads, TooFewForTheAskedNumberStillGiveTheResult) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another, unprivileged user";
     if (::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/prlimit", X_OK) != 0) {
@@ -655,6 +700,7 @@ TEST(FullDisk, EveryWritingCommandFailsAndKeepsTheEarlierFiles) {
     const std::vector<std::vector<std::string>> commands = {
         {"pack", "text.txt", "-o", "out.bin", "-f"},
         {"pack", "text.txt", "edited.txt", "-d", "packed", "-f"},
+        {"pack", "edited.txt", "-d", "packed"},  // a new file of a batch
         {"unpack", "sample.bin", "1000", "-o", "out.bin", "-f"},
         {"unpack", "sample.bin", "--all", "-d", "blocks", "-f"},
         {"insert", "sample.bin", "1000", "edited.txt", "-o", "out.bin", "-f"},
@@ -682,41 +728,104 @@ TEST(FullDisk, EveryWritingCommandFailsAndKeepsTheEarlierFiles) {
 
 // --- durability ------------------------------------------------------------------
 
-// What strace records: the new file flushed before the rename, the folder
-// after it.
-TEST(Durability, TheFileIsFlushedBeforeItsNameAppearsAndTheFolderAfter) {
+// Descriptors linked in under a name (linkat of /proc/self/fd/N or of N
+// with an empty path) that were not flushed since they were opened: what
+// a crash could leave torn under its name. Lines of other threads may split
+// a call in two ("<unfinished ...>"); a call counts where it starts.
+std::vector<std::string> links_of_unflushed_files(const std::string& trace) {
+    static const std::regex flushed(R"re((?:^|\s)f(?:data)?sync\((\d+))re");
+    static const std::regex closed(R"re((?:^|\s)close\((\d+))re");
+    static const std::regex linked(R"re(linkat\((?:AT_FDCWD, "/proc/self/fd/(\d+)"|(\d+), ""))re");
+    std::set<std::string> flushed_descriptors;
+    std::vector<std::string> unflushed;
+    std::istringstream lines(trace);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, match, flushed)) flushed_descriptors.insert(match[1]);
+        if (std::regex_search(line, match, closed)) flushed_descriptors.erase(match[1]);
+        if (std::regex_search(line, match, linked)) {
+            const std::string descriptor = match[1].matched ? match[1].str() : match[2].str();
+            if (flushed_descriptors.count(descriptor) == 0) unflushed.push_back(line);
+        }
+    }
+    return unflushed;
+}
+
+struct DurabilityCase {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const DurabilityCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Inputs enough for a batch to fill a thread's group of new files and
+// leave a part of one.
+std::vector<std::string> batch_inputs() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 37; ++i) names.push_back("asset_" + std::to_string(i) + ".txt");
+    return names;
+}
+
+std::vector<DurabilityCase> durability_cases() {
+    std::vector<std::string> batch = {"pack"};
+    for (const std::string& name : batch_inputs()) batch.push_back(name);
+    std::vector<std::string> batch_one_thread = batch;
+    for (const char* word : {"-d", "packed", "-j", "1"}) batch_one_thread.push_back(word);
+    for (const char* word : {"-d", "packed", "-j", "3"}) batch.push_back(word);
+    return {
+        {"insert_in_place", {"insert", "sample.bin", "1000", "edited.txt", "--in-place"}},
+        {"pack", {"pack", "text.txt", "-o", "out.bin"}},
+        {"pack_batch_one_thread", batch_one_thread},
+        {"pack_batch_threads", batch},
+    };
+}
+
+class Durability : public testing::TestWithParam<DurabilityCase> {};
+
+// What strace records: every new file flushed before its name appears (by
+// the rename of a temporary file or the link of a file without a name,
+// whichever the file system allows), the folder after the last one.
+TEST_P(Durability, TheFileIsFlushedBeforeItsNameAppearsAndTheFolderAfter) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs strace";
     CaseFolder folder;
     Files files = fixture_files();
     files["edited.txt"] = edited_text();
+    for (const std::string& name : batch_inputs()) files[name] = fixtures().text + name;
     folder.populate(files, {});
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"insert", "sample.bin", "1000", "edited.txt", "--in-place"},
-          {"pack", "text.txt", "-o", "out.bin"}}) {
-        std::vector<std::string> command = {"/usr/bin/strace",
-                                            "-f",
-                                            "-qq",
-                                            "-o",
-                                            "trace.txt",
-                                            "-e",
-                                            "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"};
-        const std::vector<std::string> program = cli_command(arguments);
-        command.insert(command.end(), program.begin(), program.end());
-        const RunResult run = tool_e2e::run_in_folder(command, folder.path());
-        if (run.exit_status != 0 && has_text(run.errors, "ptrace")) GTEST_SKIP() << "strace not permitted";
-        ASSERT_EQ(run.exit_status, 0) << run.errors;
-        const std::string trace = read_file(folder, "trace.txt");
-        std::filesystem::remove(in(folder, "trace.txt"));
-        // The name appears by a rename of the temporary file or by a link
-        // of a file without a name, whichever the file system allows.
-        const size_t first_sync = trace.find("fsync(");
-        const size_t rename = std::min(trace.find("rename"), trace.find("link"));
-        ASSERT_NE(first_sync, std::string::npos) << trace;
-        ASSERT_NE(rename, std::string::npos) << trace;
-        EXPECT_LT(first_sync, rename) << trace;
-        EXPECT_NE(trace.find("fsync(", rename), std::string::npos) << trace;
-    }
+    std::vector<std::string> command = {"/usr/bin/strace",
+                                        "-f",
+                                        "-qq",
+                                        "-o",
+                                        "trace.txt",
+                                        "-e",
+                                        "trace=fsync,fdatasync,close,rename,renameat,renameat2,link,linkat"};
+    const std::vector<std::string> program = cli_command(GetParam().arguments);
+    command.insert(command.end(), program.begin(), program.end());
+    const RunResult run = tool_e2e::run_in_folder(command, folder.path());
+    if (run.exit_status != 0 && has_text(run.errors, "ptrace")) GTEST_SKIP() << "strace not permitted";
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    const std::string trace = read_file(folder, "trace.txt");
+    const size_t first_sync = trace.find("fsync(");
+    const size_t first_name = std::min(trace.find("rename"), trace.find("link"));
+    ASSERT_NE(first_sync, std::string::npos) << trace;
+    ASSERT_NE(first_name, std::string::npos) << trace;
+    EXPECT_LT(first_sync, first_name) << trace;
+    const size_t last_rename = trace.rfind("rename");
+    const size_t last_link = trace.rfind("link");
+    const size_t last_name = last_rename == std::string::npos ? last_link
+                             : last_link == std::string::npos ? last_rename
+                                                              : std::max(last_rename, last_link);
+    EXPECT_NE(trace.find("fsync(", last_name), std::string::npos) << trace;
+    EXPECT_EQ(links_of_unflushed_files(trace), std::vector<std::string>()) << trace;
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, Durability, testing::ValuesIn(durability_cases()),
+                         [](const testing::TestParamInfo<DurabilityCase>& param_info) {
+                             return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace cli_e2e

@@ -1,13 +1,19 @@
 // kolvanelz's pieces that are clearest as unit tests: the offset syntax, the
-// output name rules, and how the command line maps to a command or a usage
-// fault.
+// output name rules, how the command line maps to a command or a usage
+// fault, and when a batch's group of new files gets its names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app.hpp"
+#include "file_io.hpp"
 #include "offset_syntax.hpp"
 #include "output_names.hpp"
 
@@ -171,6 +177,72 @@ TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
     ASSERT_EQ(parse_command_line(7, insert.data(), &line), parsed_to_run);
     EXPECT_EQ(line.insert.fill, "0");
     EXPECT_FALSE(line.insert.keep_checksum);
+}
+
+// A folder of its own under the system's temporary folder, removed after.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("kvz_units_" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    size_t entries() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+const std::vector<uint8_t> block_a = {'a', 'a', 0, 1};
+const std::vector<uint8_t> block_b = {'b', 0, 2, 3};
+
+// Before settle() no name is there (a crash cannot leave a file unflushed
+// under its name); a name that appears meanwhile is refused for its job
+// alone and keeps its bytes.
+TEST(NewFileGroup, NamesFilesOnlyWhenSettledAndRefusesANameThatAppeared) {
+    const ScratchFolder folder;
+    NewFileGroup group(8, 1);
+    if (!group.add(0, folder.file("a"), block_a)) GTEST_SKIP() << "no files without a name here";
+    ASSERT_TRUE(group.add(1, folder.file("b"), block_b));
+    EXPECT_EQ(folder.entries(), 0u);
+    std::ofstream(folder.file("b"), std::ios::binary) << "another program's";
+
+    const std::vector<std::pair<size_t, std::string>> failures = group.settle();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, 1u);
+    EXPECT_EQ(failures[0].second, folder.file("b") + ": already exists; -f (--force) replaces it");
+    EXPECT_EQ(contents(folder.file("a")), std::string(block_a.begin(), block_a.end()));
+    EXPECT_EQ(contents(folder.file("b")), "another program's");
+    EXPECT_TRUE(group.settle().empty()) << "failures are told once";
+}
+
+// A full group settles at once: the files held open stay at its capacity.
+TEST(NewFileGroup, AFullGroupIsNamedWithoutWaitingForSettle) {
+    const ScratchFolder folder;
+    NewFileGroup group(2, 1);
+    if (!group.add(0, folder.file("a"), block_a)) GTEST_SKIP() << "no files without a name here";
+    EXPECT_EQ(folder.entries(), 0u);
+    ASSERT_TRUE(group.add(1, folder.file("b"), block_b));
+    EXPECT_EQ(folder.entries(), 2u);
+    ASSERT_TRUE(group.add(2, folder.file("c"), block_a));
+    EXPECT_EQ(folder.entries(), 2u);
+    EXPECT_TRUE(group.settle().empty());
+    EXPECT_EQ(contents(folder.file("b")), std::string(block_b.begin(), block_b.end()));
+    EXPECT_EQ(contents(folder.file("c")), std::string(block_a.begin(), block_a.end()));
 }
 
 }  // namespace

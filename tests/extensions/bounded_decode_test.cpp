@@ -3,6 +3,7 @@
 // them, and the same results as the trusting functions on well-formed blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <span>
 #include <string>
@@ -228,6 +229,44 @@ TEST(BoundedAgreement, PackedBlocks) {
             expect_bounded_agrees(block);
         }
         if (HasFailure()) return;
+    }
+}
+
+// A decode that the capacity stops: the error, nothing written at or past
+// the capacity, and below it the bytes of decompress() but for the last few,
+// where the copies that run past their tokens while far from the ends may
+// leave bytes that a later token would have written again.
+TEST(DecompressBounded, StoppedByTheCapacityWritesOnlyBelowIt) {
+    constexpr uint8_t untouched = 0xA5;
+    constexpr int32_t guard = 32;
+    // The longest token and a copy's overrun past it.
+    constexpr int32_t not_yet_final = format::max_overshoot_long + 1 + 16;
+    struct Input {
+        const char* name;
+        Bytes bytes;
+        uint8_t method;
+    };
+    Rng rng(0x51u);
+    const Input inputs[] = {
+        {"short copies, method '1'", short_copies(rng, 6000, 4), format::method_short},
+        {"tiles, method '2'", tiles(rng, 6000), format::method_long},
+    };
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const auto size = static_cast<int32_t>(input.bytes.size());
+        Bytes block(static_cast<size_t>(kolvanelz_compress_bound(size)));
+        block.resize(static_cast<size_t>(compress(input.bytes.data(), block.data(), size)));
+        ASSERT_EQ(block[format::method_offset], input.method);
+        const auto block_length = static_cast<int32_t>(block.size());
+        for (int32_t capacity = 0; capacity < size; capacity += capacity < 300 ? 1 : 97) {
+            SCOPED_TRACE("capacity " + std::to_string(capacity));
+            Bytes output(static_cast<size_t>(capacity + guard), untouched);
+            ASSERT_EQ(kolvanelz_decompress_bounded(block.data(), block_length, output.data(), capacity),
+                      KOLVANELZ_ERROR_OUTPUT_TOO_SMALL);
+            ASSERT_TRUE(std::all_of(output.begin() + capacity, output.end(), [](uint8_t b) { return b == untouched; }));
+            const int32_t final_below = std::max(capacity - not_yet_final, 0);
+            ASSERT_TRUE(std::equal(output.begin(), output.begin() + final_below, input.bytes.begin()));
+        }
     }
 }
 
