@@ -40,9 +40,9 @@ declare -A target_corpus=(
 # KOLVANELZ_FUZZ_ALL=1 until then, and taken into CI's run once it passes.
 # None today. fuzz_scan_periodic's limit of 10 s per input catches the slow
 # scans of periodic data that once took 40 s and more per MiB; near-periodic
-# patterns holding a method byte still take 0.1 to 0.25 s per MiB natively
-# (20 to 60 times a ROM-like image, e.g. 58 32 00 60 31 0D 7A with an edit
-# every 255 periods), which the limit lets pass until the scan is fast there.
+# patterns holding a method byte still take up to about 0.15 s per MiB
+# natively (up to 34 times a ROM-like image, e.g. 00 32 7F 97 with an edit
+# every 221 periods), which the limit lets pass.
 held_back=()
 build=$PWD/build/fuzz
 

@@ -46,10 +46,40 @@ namespace kolvanelz {
 
 namespace {
 
+// What a search is tuned to, told once an input: data of a small alphabet
+// (hash_chains.hpp); data of a wider one whose 4-byte strings are few, each
+// repeated in many places (a map of tile indices: few distinct tiles, laid
+// out in many orders); other data.
+enum class DataKind { small_alphabet, few_strings, varied };
+
+// A sample of the input's 4-byte strings, at every 15th position, holds at
+// most one distinct string in eight. The count is of slots of a small hashed
+// set: collisions make it a little low, which only moves the line.
+bool few_distinct_strings(const uint8_t* input, int32_t length) {
+    constexpr int32_t stride = 15;
+    constexpr int slot_bits = 13;
+    const int32_t samples = length < 4 ? 0 : (length - 4) / stride + 1;
+    const int32_t most = samples / 8;
+    uint64_t seen[(std::size_t{1} << slot_bits) / 64] = {};
+    int32_t distinct = 0;
+    for (int32_t i = 0; i + 4 <= length; i += stride) {
+        uint32_t word;
+        std::memcpy(&word, input + i, 4);
+        const uint32_t slot = (word * 2654435761u) >> (32 - slot_bits);
+        const uint64_t bit = uint64_t{1} << (slot % 64);
+        distinct += (seen[slot / 64] & bit) == 0 ? 1 : 0;
+        seen[slot / 64] |= bit;
+        if (distinct > most) return false;
+    }
+    return true;
+}
+
 // The search of one method over the chains, with the greedy window, for
-// data of a small alphabet or other data.
-template <bool small_alphabet>
+// one kind of data.
+template <DataKind kind>
 class ChainSearch {
+    static constexpr bool small_alphabet = kind == DataKind::small_alphabet;
+
   public:
     ChainSearch(ChainSet& chains, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
                 int64_t step_budget)
@@ -120,10 +150,11 @@ class ChainSearch {
 
     // A run of one byte at least this long is worth phase 2.
     static constexpr int32_t long_run = 8;
-    // A jump weighs the keys at this many offsets inside the match: on
-    // tilemaps, words of 16 bits in runs, the sparsest chain often starts
-    // past the eighth byte; past the sixteenth it seldom does.
-    static constexpr int32_t weighed_offsets = 16;
+    // A jump weighs the keys at this many offsets inside the match (none on
+    // varied data: farthest_jump). On tilemaps, words of 16 bits in runs, the
+    // sparsest chain often starts past the eighth byte; past the sixteenth it
+    // seldom does.
+    static constexpr int32_t weighed_offsets = kind == DataKind::varied ? 0 : 16;
     // Phase 4 probes keys this much shorter than the last match, and at
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
@@ -223,8 +254,21 @@ class ChainSearch {
     }
 
     // Phase 5: the walk from the nearest candidate on the first chain.
+    // On varied data the nearest candidate, which starts alike (phase 3),
+    // is taken as the first match without the walk's tests, and the walk
+    // goes on from its jump unless it reaches the nice length. On the other
+    // kinds, where walks are long and jump often, that shortcut cost more
+    // than it saved: the walk starts at the nearest candidate itself.
     void walk_first_chain(int32_t position, int32_t nice_length, int32_t nearest, Match& answer) {
-        const Walk found = walk(position, nice_length, Walk{limits_.min_match - 1, 0}, Jump{first_, 0, nearest});
+        Walk found{limits_.min_match - 1, 0};
+        if constexpr (kind != DataKind::varied) {
+            found = walk(position, nice_length, found, Jump{first_, 0, nearest});
+        } else if (--steps_left_ >= 0) {
+            const int32_t common = common_prefix(input_ + nearest, input_ + position, limits_.min_match, nice_length);
+            found = Walk{common, nearest};
+            if (common < nice_length)
+                found = walk(position, nice_length, found, farthest_jump(position, nearest, common));
+        }
         last_length_ = found.best;
         answer = found.best < limits_.min_match ? Match{} : match_of(found);
     }
@@ -335,13 +379,17 @@ class ChainSearch {
     // `best` bytes with `position`, among chains that every longer match is
     // on. Only the longest keys are weighed (their chains are the sparsest;
     // any choice finds the same match). Those inside the `best` bytes that
-    // start among the first few, on the chains through `candidate`; and the
-    // one that ends with the byte after them, which a longer match shares
-    // with `position` but `candidate` does not, on the chain through
-    // `position`. That one is often far sparser (the bytes inside may be a
-    // run, or a common pattern), but its entries nearer than `candidate` are
-    // no use, and passing over them costs more than the walks they could
-    // save: it is taken only when its first entry lies beyond.
+    // start among the first few, on the chains through `candidate` (on
+    // varied data only the candidate's own: there the chain of any one key
+    // is short, the others seldom lead farther back, and weighing them costs
+    // more than the steps it saves, on the walk's code too: a loop there
+    // leaves the walk's own loop fewer registers); and the one that ends with the byte after
+    // them, which a longer match shares with `position` but `candidate`
+    // does not, on the chain through `position`. That one is often far
+    // sparser (the bytes inside may be a run, or a common pattern), but its
+    // entries nearer than `candidate` are no use, and passing over them
+    // costs more than the walks they could save: it is taken only when its
+    // first entry lies beyond.
     Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
         const std::size_t index = chains_.index_within(best, first_index_);
         const HashChain& chain = chains_.chain(index);
@@ -378,10 +426,10 @@ class ChainSearch {
 // chain shows to hold no match (not searched), and each token as the pack
 // writes it, `literals(n, count)` and `match(n, match)`. False when the step
 // budget ran out.
-template <bool small_alphabet, typename Record>
+template <DataKind kind, typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
                        int64_t step_budget, Record& record) {
-    ChainSearch<small_alphabet> chains(chain_set, input, length, limits, step_budget);
+    ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
     int32_t last_position = -1;
     Match last{};
     return greedy_parse(
@@ -399,7 +447,7 @@ bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length
         [&](int32_t n, int32_t literals) { record.literals(n, literals); },
         [&](int32_t n, const Match& match) { record.match(n, match); },
         [&](int32_t from, int32_t until) {
-            if constexpr (small_alphabet) return from;
+            if constexpr (kind == DataKind::small_alphabet) return from;
             const int32_t next = chains.may_match(from, until);
             if (next != from) record.passed(from, next);
             return next;
@@ -429,26 +477,35 @@ struct BlockRecord {
 };
 
 template <typename Record>
-bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                       int64_t step_budget, Record& record) {
-    return chain_set.small_alphabet() ? parse_with_chains<true>(chain_set, input, length, limits, step_budget, record)
-                                      : parse_with_chains<false>(chain_set, input, length, limits, step_budget, record);
+bool parse_with_chains(ChainSet& chain_set, bool few_strings, const uint8_t* input, int32_t length,
+                       const format::MethodLimits& limits, int64_t step_budget, Record& record) {
+    if (chain_set.small_alphabet()) {
+        return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record);
+    }
+    if (few_strings) {
+        return parse_with_chains<DataKind::few_strings>(chain_set, input, length, limits, step_budget, record);
+    }
+    return parse_with_chains<DataKind::varied>(chain_set, input, length, limits, step_budget, record);
 }
 
 }  // namespace
 
 GreedyMatchFinder::GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget)
-    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
+    : input_(input),
+      length_(length),
+      step_budget_(step_budget),
+      chains_(input, length, tables),
+      few_strings_(!chains_.small_alphabet() && few_distinct_strings(input, length)) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
     TableRecord record{matches, TokenStreamSize(limits)};
-    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record)) return std::nullopt;
+    if (!parse_with_chains(chains_, few_strings_, input_, length_, limits, step_budget_, record)) return std::nullopt;
     return record.size.bytes();
 }
 
 std::optional<int32_t> GreedyMatchFinder::write(uint8_t method, uint8_t* output) {
     BlockRecord record{input_, method, output + token::write_header(output, method, length_)};
-    if (!parse_with_chains(chains_, input_, length_, format::limits_for(method), step_budget_, record)) {
+    if (!parse_with_chains(chains_, few_strings_, input_, length_, format::limits_for(method), step_budget_, record)) {
         return std::nullopt;
     }
     return static_cast<int32_t>(record.out - output);

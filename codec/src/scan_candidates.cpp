@@ -13,11 +13,13 @@
 // replaces the walk. The comparison is kept across candidates: the data
 // equals itself shifted by `delta` over [from, verified_end), so a run of
 // candidates one period apart compares each byte of the data once, and is
-// kept as one CandidateRun. Failed walks are remembered the same way: on
+// kept as one CandidateRun. Failed walks are remembered the same way, by
+// the bytes they read (a walk that failed early read its header, control
+// bytes and distances up to the token it stopped at; else its window): on
 // periodic data a walk may fail only at its block's end, each period again.
 // Where edits keep every window apart, the walks still run along the same
 // tokens: the long ones are recorded (scan_chains.hpp), and a walk that
-// starts on a recorded token is answered from the record.
+// starts on a recorded token, or runs into one, is answered from the record.
 #include "scan_candidates.hpp"
 
 #if defined(__SSE2__)
@@ -185,7 +187,8 @@ class RecentWalks {
     bool find(uint64_t offset, uint64_t window, const std::vector<CandidateRun>& runs, std::size_t& run) {
         for (Slot& slot : slots_) {
             if (!slot.used || std::memcmp(data_ + slot.offset, data_ + offset, format::header_size) != 0) continue;
-            const uint64_t reach = slot.run == failed ? window : static_cast<uint64_t>(runs[slot.run].packed_length);
+            const uint64_t reach =
+                slot.run == failed ? slot.reach : static_cast<uint64_t>(runs[slot.run].packed_length);
             if (slot.run == failed && slot.window != window) continue;
             if (!slot.same_bytes.equal(slot.offset, offset, reach)) continue;
             slot.offset = offset;  // the next one compares with this one: one period on
@@ -195,8 +198,9 @@ class RecentWalks {
         return false;
     }
 
-    // Remembers a walk at `offset`: its run, or `failed` with its window.
-    void remember(uint64_t offset, uint64_t window, std::size_t run) {
+    // Remembers a walk at `offset`: its run, or `failed` with its window and
+    // the bytes from `offset` on that it read.
+    void remember(uint64_t offset, uint64_t window, std::size_t run, uint64_t reach = 0) {
         for (Slot& slot : slots_) {
             if (slot.used && slot.offset == offset) {
                 slot.run = run;
@@ -209,6 +213,7 @@ class RecentWalks {
         slot.offset = offset;
         slot.window = window;
         slot.run = run;
+        slot.reach = reach;
     }
 
     // After find(): the run the walk at `offset` is now in.
@@ -221,6 +226,7 @@ class RecentWalks {
         uint64_t offset = 0;
         uint64_t window = 0;
         std::size_t run = failed;
+        uint64_t reach = 0;
         SameBytes same_bytes;
     };
     const uint8_t* data_;
@@ -279,9 +285,10 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
                 }
                 continue;
             }
-            const int32_t packed = chains.credible_length(offset, size, window);
+            uint64_t read = window;
+            const int32_t packed = chains.credible_length(offset, size, window, &read);
             if (packed == 0) {
-                recent.remember(offset, window, RecentWalks::failed);
+                recent.remember(offset, window, RecentWalks::failed, read);
                 continue;
             }
             CandidateRun run;

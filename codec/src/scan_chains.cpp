@@ -1,36 +1,103 @@
 // TokenChains: see scan_chains.hpp. The walks go through the one token walk
-// (token_walk.hpp) with the scan's checks (scan_walk.hpp); a recording walk
-// only notes each token as the walk passes it.
+// (token_walk.hpp) with the scan's checks (scan_walk.hpp); a walk that
+// looks for chains stops every so many tokens to look, and a recording walk
+// notes each token as the walk passes it.
 #include "scan_chains.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "block_format.hpp"
 #include "scan_walk.hpp"
+#include "token_codec.hpp"
 #include "token_walk.hpp"
 
 namespace kolvanelz::scan {
 
+namespace {
+
+// What the actions below return to stop the walk, beside PackerShape's
+// not_a_packers_block.
+constexpr int32_t paused = 2;        // a walk that looks for a chain: time to look
+constexpr int32_t joined_chain = 3;  // a recording walk ran into another chain
+
+// PackerShape for a given number of tokens, then `paused`; resumed with a
+// fresh count, it goes on as one walk.
+struct PackerShapeFor {
+    static constexpr bool reads_distance = true;
+    PackerShape shape;
+    int32_t left;
+    int32_t literal(const uint8_t* bytes, int32_t at, int32_t count) {
+        if (left == 0) return paused;
+        --left;
+        return shape.literal(bytes, at, count);
+    }
+    int32_t match(int32_t at, int32_t length, int32_t distance) {
+        if (left == 0) return paused;
+        --left;
+        return shape.match(at, length, distance);
+    }
+};
+
+template <class Action>
+token::WalkEnd walk_from(uint8_t method, const uint8_t* in, int64_t produced, int32_t size,
+                         const token::BoundedBlock& bounds, Action& action) {
+    const auto start = static_cast<int32_t>(produced);
+    return method == format::method_short
+               ? token::walk_tokens_from<format::method_short>(in, start, size, bounds, action)
+               : token::walk_tokens_from<format::method_long>(in, start, size, bounds, action);
+}
+
+}  // namespace
+
+// Where a step of the walk left it: done (with credible_block_length()'s
+// answer), at a recorded token, or just past the end of `chain`.
+struct TokenChains::Outcome {
+    enum class Kind { done, on_chain, past_end } kind = Kind::done;
+    int32_t length = 0;
+    Chain* chain = nullptr;
+    std::size_t index = 0;
+    Reached reached{};
+
+    static Outcome answer(int32_t length) { return Outcome{Kind::done, length, nullptr, 0, {}}; }
+};
+
 // The scan's action (PackerShape) that also appends each token it is given
-// to a chain, until the chain is full.
+// to a chain, until the chain or the memory is full, and stops where the
+// token is another chain's.
 struct TokenChains::Recorder {
     static constexpr bool reads_distance = true;
+    TokenChains* owner;
     Chain* chain;
-    const uint8_t* data;
     uint64_t next;          // the next token's control byte
     int32_t tail_size;      // bytes of a match after its control byte
     int32_t walk_previous;  // PackerShape's state for the walk itself
+    Found joined{};
 
-    bool recording() const { return chain != nullptr && chain->positions.size() < max_tokens; }
+    bool recording() const { return chain->positions.size() < max_tokens && owner->total_tokens_ < max_total_tokens; }
+
+    bool joins(uint64_t position) {
+        const Found found = owner->find(chain->method, position);
+        if (found.chain == nullptr || found.chain == chain) return false;
+        joined = found;
+        return true;
+    }
 
     void append(uint64_t position, int32_t length) {
         const std::size_t index = chain->positions.size();
+        owner->note(*chain, position, chain->first_token + index);
         chain->positions.push_back(position);
         chain->before.push_back(chain->before[index] + length);
+        ++owner->total_tokens_;
+        // A match token is shorter than its length: this errs on the far side.
+        uint64_t& reach = owner->reach(chain->method);
+        reach = std::max(reach, position + 1 + static_cast<uint64_t>(length));
     }
 
     int32_t literal(const uint8_t* bytes, int32_t, int32_t count) {
-        const uint64_t position = static_cast<uint64_t>(bytes - 1 - data);
+        const uint64_t position = static_cast<uint64_t>(bytes - 1 - owner->data_);
+        if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(count);
         if (recording()) {
             const int32_t last = chain->last_literal;
@@ -48,6 +115,7 @@ struct TokenChains::Recorder {
 
     int32_t match(int32_t, int32_t length, int32_t distance) {
         const uint64_t position = next;
+        if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(tail_size);
         if (recording()) {
             const std::size_t index = chain->positions.size();
@@ -69,78 +137,114 @@ struct TokenChains::Recorder {
     }
 };
 
-int32_t TokenChains::walk_on(Chain* chain, uint64_t offset, int32_t size, uint64_t window, uint64_t from,
-                             int64_t produced, int32_t previous_literal) {
-    const uint8_t* block = data_ + offset;
-    const uint8_t method = block[format::method_offset];
-    const token::BoundedBlock bounds{block + window};
-    Recorder recorder{chain, data_, from, token::match_tail_size(method), previous_literal};
-    const int32_t start = static_cast<int32_t>(produced);
-    const std::size_t recorded = chain != nullptr ? chain->positions.size() : 0;
-    const token::WalkEnd end =
-        method == format::method_short
-            ? token::walk_tokens_from<format::method_short>(data_ + from, start, size, bounds, recorder)
-            : token::walk_tokens_from<format::method_long>(data_ + from, start, size, bounds, recorder);
-    if (chain != nullptr) spent_tokens_ += chain->positions.size() - recorded;
-    return end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0;
+TokenChains::TokenChains(const uint8_t* data) : data_(data) {
+    // Chains are held by pointer while a walk goes from one to the next.
+    chains_.reserve(max_chains);
 }
 
-TokenChains::Chain* TokenChains::chain_at(uint8_t method, uint64_t position, std::size_t* index) {
-    for (Chain& chain : chains_) {
-        if (chain.positions.empty()) continue;
-        // Walks start at ascending offsets: a chain that ends before this
-        // one starts is never reached again.
-        if (chain.open_end < position) {
-            chain.positions.clear();
-            chain.last_use = 0;
-            continue;
-        }
-        if (chain.method != method || position < chain.positions.front()) continue;
-        if (position == chain.open_end) {
-            *index = chain.positions.size();
-            return &chain;
-        }
-        const auto found = std::lower_bound(chain.positions.begin(), chain.positions.end(), position);
-        if (found != chain.positions.end() && *found == position) {
-            *index = static_cast<std::size_t>(found - chain.positions.begin());
-            return &chain;
-        }
+void TokenChains::FreeEntries::operator()(Entry* entries) const {
+    std::free(entries);
+}
+
+namespace {
+
+std::size_t slot_of(uint8_t method, uint64_t position, uint64_t span) {
+    return static_cast<std::size_t>(position % span) * 2 + (method == format::method_long ? 1 : 0);
+}
+
+// Tells apart most positions that share a slot (the chain's own record
+// tells them all); never 0.
+uint16_t tag_of(uint64_t position, uint64_t span) {
+    return static_cast<uint16_t>((position / span) | 0x8000u);
+}
+
+}  // namespace
+
+TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
+    if (index_ == nullptr || position > reach(method)) return {};
+    const Entry& entry = index_[slot_of(method, position, index_span)];
+    if (entry.tag != tag_of(position, index_span)) return {};
+    Chain& chain = chains_[entry.chain];
+    if (chain.method != method) return {};
+    // The chain's token numbers, in the entry's bits: its first token's
+    // number is below every number the entry may hold.
+    const uint32_t index = entry.token - static_cast<uint32_t>(chain.first_token);
+    const std::size_t n = chain.positions.size();
+    if (index < n && chain.positions[index] == position) return {&chain, index};
+    if (index == n && chain.open_end == position) return {&chain, n};
+    return {};
+}
+
+void TokenChains::note(const Chain& chain, uint64_t position, uint64_t token) {
+    if (index_ == nullptr) {
+        // calloc: the system's zero pages, touched only where tokens lie.
+        index_.reset(static_cast<Entry*>(std::calloc(2 * index_span, sizeof(Entry))));
+        if (index_ == nullptr) throw std::bad_alloc();
     }
-    return nullptr;
+    index_[slot_of(chain.method, position, index_span)] = Entry{
+        static_cast<uint32_t>(token), static_cast<uint16_t>(&chain - chains_.data()), tag_of(position, index_span)};
 }
 
 TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
+    const auto reset = [this](Chain& chain) {
+        total_tokens_ -= chain.positions.size();
+        chain.first_token = 0;
+        // A chain that grew large gives its memory back.
+        if (chain.positions.capacity() > 4096) {
+            chain.positions = {};
+            chain.before = {};
+            chain.match_index = {};
+            chain.match_slack = {};
+            chain.slack_block_min = {};
+            chain.pair_index = {};
+        }
+        chain.positions.clear();
+        chain.match_index.clear();
+        chain.match_slack.clear();
+        chain.slack_block_min.clear();
+        chain.pair_index.clear();
+        chain.before.assign(1, 0);
+        chain.last_literal = 0;
+        chain.last_use = 0;
+    };
+    // Walks start at ascending offsets: a chain that ends before this one
+    // starts is never reached again.
     Chain* slot = nullptr;
-    if (chains_.size() < max_chains) {
-        slot = &chains_.emplace_back();
-    } else {
-        slot = &*std::min_element(chains_.begin(), chains_.end(),
-                                  [](const Chain& a, const Chain& b) { return a.last_use < b.last_use; });
+    for (Chain& chain : chains_) {
+        if (chain.open_end < start && (chain.last_use != 0 || !chain.positions.empty())) {
+            reset(chain);
+            chain.open_end = 0;
+        }
+        if (slot == nullptr && chain.last_use == 0 && chain.positions.empty()) slot = &chain;
+    }
+    if (slot == nullptr) {
+        if (chains_.size() < max_chains) {
+            slot = &chains_.emplace_back();
+        } else {
+            slot = &*std::min_element(chains_.begin(), chains_.end(),
+                                      [](const Chain& a, const Chain& b) { return a.last_use < b.last_use; });
+        }
     }
     Chain& chain = *slot;
+    reset(chain);
     chain.method = method;
-    chain.positions.clear();
-    chain.before.assign(1, 0);
     chain.open_end = start;
-    chain.last_literal = 0;
-    chain.match_index.clear();
-    chain.match_slack.clear();
-    chain.slack_block_min.clear();
-    chain.pair_index.clear();
     chain.last_use = clock_;
     return chain;
 }
 
 // The first match at a token index in [from, until] whose slack is below
-// `below`, or the chain's token count; whole blocks of matches whose least
-// slack is not below it are stepped over at once.
+// `below`, or the chain's token count; blocks of matches whose least slack
+// is not below it are stepped over at once.
 std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below) {
     const std::size_t count = chain.match_index.size();
     std::size_t nth = static_cast<std::size_t>(
         std::lower_bound(chain.match_index.begin(), chain.match_index.end(), from) - chain.match_index.begin());
     while (nth < count && chain.match_index[nth] <= until) {
-        if (nth % block_size == 0 && chain.slack_block_min[nth / block_size] >= below) {
-            nth += block_size;
+        // The rest of a block whose least slack is not below it: from
+        // anywhere in the block.
+        if (chain.slack_block_min[nth / block_size] >= below) {
+            nth = (nth / block_size + 1) * block_size;
             continue;
         }
         if (chain.match_slack[nth] < below) return chain.match_index[nth];
@@ -155,6 +259,8 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     const auto cut = static_cast<std::ptrdiff_t>(count);
     chain.positions.erase(chain.positions.begin(), chain.positions.begin() + cut);
     chain.before.erase(chain.before.begin(), chain.before.begin() + cut);
+    chain.first_token += count;
+    total_tokens_ -= count;
     const auto matches = std::lower_bound(chain.match_index.begin(), chain.match_index.end(), count);
     const std::ptrdiff_t dropped = matches - chain.match_index.begin();
     chain.match_index.erase(chain.match_index.begin(), matches);
@@ -168,84 +274,198 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
             chain.slack_block_min.back() = std::min(chain.slack_block_min.back(), chain.match_slack[nth]);
         }
     }
-    // A pair at the new first token has lost its first run: no walk that
-    // starts there checks it.
+    // A pair at the new first token has lost its first run: walks that
+    // reach that token check it themselves.
     const auto pairs = std::lower_bound(chain.pair_index.begin(), chain.pair_index.end(), count);
     chain.pair_index.erase(chain.pair_index.begin(), pairs);
     for (std::size_t& index : chain.pair_index) index -= count;
+    if (chain.positions.capacity() > 2 * chain.positions.size() + 1024) {
+        chain.positions.shrink_to_fit();
+        chain.before.shrink_to_fit();
+        chain.match_index.shrink_to_fit();
+        chain.match_slack.shrink_to_fit();
+        chain.slack_block_min.shrink_to_fit();
+        chain.pair_index.shrink_to_fit();
+    }
 }
 
-int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window) {
-    ++clock_;
-    const uint8_t* block = data_ + offset;
-    const uint8_t method = block[format::method_offset];
-    const uint64_t start = offset + format::header_size;
-    std::size_t k = 0;
-    // Records that cost more tokens than they spare are given up.
-    const bool paying = 2 * spent_tokens_ <= spared_tokens_ + trial_tokens;
-    Chain* chain = paying ? chain_at(method, start, &k) : nullptr;
-    if (chain == nullptr) {
-        const token::BoundedBlock bounds{block + window};
-        PackerShape shape;
-        const token::WalkEnd end = token::walk_block_tokens(block, bounds, shape);
-        const bool credible = end.error == 0 && end.produced == size;
-        // A long walk that failed is walked again, recording, for the walks
-        // after it. (Credible blocks are few in a ROM, and recording their
-        // tokens would cost more than it saves.)
-        if (paying && !credible && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
-            recording_credit_ -= recording_cost;
-            walk_on(&fresh_chain(method, start), offset, size, window, start, 0, 0);
-        }
-        return credible ? static_cast<int32_t>(end.next - block) : 0;
-    }
-    chain->last_use = clock_;
+// The walk of the block at `offset` from token k of `chain`, which it has
+// reached as `reached` says.
+TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window,
+                                         Reached reached) {
+    chain.last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
-    // A chain half full drops what lies before this walk (a quarter of it at
-    // least, so that the copying stays linear).
-    if (chain->positions.size() >= max_tokens / 2 && k >= chain->positions.size() / 4) {
-        drop_front(*chain, k);
-        k = 0;
+    // The tokens before this walk's first are behind every later walk; a
+    // chain drops them once they are half of it (so the copying stays
+    // linear).
+    if (chain.positions.size() >= 4096 && chain.positions[chain.positions.size() / 2] < offset + format::header_size) {
+        const std::size_t behind = static_cast<std::size_t>(
+            std::lower_bound(chain.positions.begin(), chain.positions.end(), offset + format::header_size) -
+            chain.positions.begin());
+        if (behind >= chain.positions.size() / 2) {
+            drop_front(chain, behind);
+            k -= behind;
+        }
     }
-    const std::size_t n = chain->positions.size();
-    if (k == n) return walk_on(chain, offset, size, window, chain->open_end, 0, 0);
+    const std::size_t n = chain.positions.size();
+    if (k == n) return Outcome{Outcome::Kind::past_end, 0, &chain, 0, reached};
+    // The walk's own pair of runs at token k: the chain's token before it
+    // may be another.
+    const uint8_t control = data_[chain.positions[k]];
+    if (!token::is_match(control) && reached.previous_literal != 0 &&
+        reached.previous_literal + token::literal_count(control) <= format::max_literal_run) {
+        return Outcome::answer(0);
+    }
 
-    const int64_t base = chain->before[k];
+    const int64_t base = chain.before[k] - reached.produced;
     const uint64_t window_end = offset + window;
-    const auto end_of = [&](std::size_t j) { return j + 1 < n ? chain->positions[j + 1] : chain->open_end; };
+    const auto end_of = [&](std::size_t j) { return j + 1 < n ? chain.positions[j + 1] : chain.open_end; };
     // The first token past the window: the token ends are the next tokens'
     // positions, ascending.
     std::size_t past_window = n;
-    {
-        const auto later = std::upper_bound(chain->positions.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                                            chain->positions.end(), window_end);
-        const std::size_t i = static_cast<std::size_t>(later - chain->positions.begin());
+    // (A walk that goes on past the chain's end, the common case on
+    // near-periodic data, needs neither search.)
+    if (chain.open_end > window_end) {
+        const auto later = std::upper_bound(chain.positions.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                            chain.positions.end(), window_end);
+        const std::size_t i = static_cast<std::size_t>(later - chain.positions.begin());
         if (i < n) {
             past_window = i - 1;
-        } else if (chain->open_end > window_end) {
+        } else {
             past_window = n - 1;
         }
     }
     // The first token that brings the output to the size.
     std::size_t at_size = n;
-    {
-        const auto reached = std::lower_bound(chain->before.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                                              chain->before.end(), base + size);
-        at_size = static_cast<std::size_t>(reached - chain->before.begin()) - 1;
+    if (chain.before[n] >= base + size) {
+        const auto got = std::lower_bound(chain.before.begin() + static_cast<std::ptrdiff_t>(k) + 1, chain.before.end(),
+                                          base + size);
+        at_size = static_cast<std::size_t>(got - chain.before.begin()) - 1;
     }
     std::size_t first_failure = past_window;
     {
-        const auto pair = std::upper_bound(chain->pair_index.begin(), chain->pair_index.end(), k);
-        if (pair != chain->pair_index.end()) first_failure = std::min(first_failure, *pair);
+        const auto pair = std::upper_bound(chain.pair_index.begin(), chain.pair_index.end(), k);
+        if (pair != chain.pair_index.end()) first_failure = std::min(first_failure, *pair);
     }
     const std::size_t until = std::min({first_failure, at_size, n - 1});
-    first_failure = std::min(first_failure, first_slack_below(*chain, k, until, base));
+    first_failure = std::min(first_failure, first_slack_below(chain, k, until, base));
     spared_tokens_ += std::min({first_failure, at_size, n}) - k;
     if (at_size < n && at_size < first_failure) {
-        return chain->before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset) : 0;
+        return Outcome::answer(chain.before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset)
+                                                                        : 0);
     }
-    if (first_failure < n) return 0;
+    if (first_failure < n) return Outcome::answer(0);
     // Every recorded token passes: the walk goes on past the chain's end.
-    return walk_on(chain, offset, size, window, chain->open_end, chain->before[n] - base, chain->last_literal);
+    return Outcome{Outcome::Kind::past_end, 0, &chain, 0, {chain.open_end, chain.before[n] - base, chain.last_literal}};
+}
+
+// The walk on from the end of `chain` (where `reached` is), recording.
+TokenChains::Outcome TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window,
+                                          Reached reached) {
+    const uint8_t* block = data_ + offset;
+    const token::BoundedBlock bounds{block + window};
+    Recorder recorder{this, &chain, reached.at, token::match_tail_size(chain.method), reached.previous_literal};
+    const std::size_t recorded = chain.positions.size();
+    const token::WalkEnd end = walk_from(chain.method, data_ + reached.at, reached.produced, size, bounds, recorder);
+    spent_tokens_ += chain.positions.size() - recorded;
+    // A walk may start where the chain ends (unless another chain goes on
+    // from there).
+    if (find(chain.method, chain.open_end).chain == nullptr) {
+        note(chain, chain.open_end, chain.first_token + chain.positions.size());
+    }
+    if (end.error == joined_chain) {
+        return Outcome{Outcome::Kind::on_chain,
+                       0,
+                       recorder.joined.chain,
+                       recorder.joined.index,
+                       {static_cast<uint64_t>(end.next - data_), end.produced, recorder.walk_previous}};
+    }
+    return Outcome::answer(end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0);
+}
+
+// The walk of the block at `offset`, which starts on no chain: it looks
+// for one every so many tokens, and a long walk that failed is recorded.
+TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window) {
+    const uint8_t* block = data_ + offset;
+    const uint8_t method = block[format::method_offset];
+    const token::BoundedBlock bounds{block + window};
+    int32_t step = first_look;
+    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? step : INT32_MAX};
+    token::WalkEnd end{0, block + format::header_size, 0};
+    for (;;) {
+        end = walk_from(method, end.next, end.produced, size, bounds, shape);
+        if (end.error != paused) break;
+        const uint64_t at = static_cast<uint64_t>(end.next - data_);
+        const Found found = find(method, at);
+        if (found.chain != nullptr) {
+            return Outcome{
+                Outcome::Kind::on_chain, 0, found.chain, found.index, {at, end.produced, shape.shape.previous_literal}};
+        }
+        step = step > INT32_MAX / 2 ? INT32_MAX : 2 * step;
+        shape.left = step;
+    }
+    return Outcome::answer(walked(offset, size, window, end));
+}
+
+// The answer of a walk of the block at `offset` that started on no chain
+// and ended at `end`. A long walk that failed is walked again, recording,
+// for the walks after it. (Credible blocks are few in a ROM, and recording
+// their tokens would cost more than it saves.) The answer is known: where
+// the recording runs into another chain, it stops.
+int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end) {
+    const uint8_t* block = data_ + offset;
+    const bool credible = end.error == 0 && end.produced == size;
+    if (!credible && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
+        recording_credit_ -= recording_cost;
+        const uint64_t start = offset + format::header_size;
+        walk_on(fresh_chain(block[format::method_offset], start), offset, size, window, {start, 0, 0});
+    }
+    return credible ? static_cast<int32_t>(end.next - block) : 0;
+}
+
+int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
+    ++clock_;
+    *read = window;
+    const uint8_t* block = data_ + offset;
+    const uint8_t method = block[format::method_offset];
+    const uint64_t start = offset + format::header_size;
+    // Records that cost more tokens than they spare are given up; a walk
+    // that starts past every chain's end meets none.
+    const bool paying = 2 * spent_tokens_ <= spared_tokens_ + trial_tokens;
+    if (!paying || start > reach(method)) {
+        const token::BoundedBlock bounds{block + window};
+        PackerShape shape;
+        const token::WalkEnd end = token::walk_block_tokens(block, bounds, shape);
+        // The walk read the header, control bytes and match distances only,
+        // none past the token it stopped at.
+        if (end.error != 0) {
+            *read =
+                std::min<uint64_t>(window, static_cast<uint64_t>(end.next - block) + format::long_window.token_size);
+        }
+        if (!paying) return end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0;
+        return walked(offset, size, window, end);
+    }
+    const Found found = find(method, start);
+    Outcome outcome = found.chain != nullptr
+                          ? Outcome{Outcome::Kind::on_chain, 0, found.chain, found.index, {start, 0, 0}}
+                          : walk_looking(offset, size, window);
+    // Each step goes on at a later position of the data, so this ends.
+    for (;;) {
+        switch (outcome.kind) {
+            case Outcome::Kind::done:
+                return outcome.length;
+            case Outcome::Kind::on_chain:
+                outcome = follow(*outcome.chain, outcome.index, offset, size, window, outcome.reached);
+                break;
+            case Outcome::Kind::past_end: {
+                const Found next = find(method, outcome.reached.at);
+                outcome = next.chain != nullptr && next.chain != outcome.chain
+                              ? follow(*next.chain, next.index, offset, size, window, outcome.reached)
+                              : walk_on(*outcome.chain, offset, size, window, outcome.reached);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace kolvanelz::scan

@@ -6,49 +6,70 @@
 // there on; they differ only in what they have produced on the way there
 // and in their header's size and window. Near-periodic data makes long walks
 // at offset after offset, each starting on the chain of an earlier walk (one
-// period on, one token later) and ending a little past it, while edits keep
-// any two windows apart, so that no comparison of bytes can tell two walks
-// alike. A chain records each token's position and the output before it, the
-// matches' slack (the output before a match less its distance) and the
-// literal runs that follow a literal run they would fit in. A walk that
-// starts on a recorded token at index k then needs no token of the chain
-// walked again: with P the output before each token, it fails at the first
-// token that runs past its window, at the first match whose slack is below
-// P[k], or at the first pair of runs after its start, and ends at the first
-// token that brings P - P[k] to its size; only past the chain's end does it
-// walk on, recording what it walks.
+// period on, one token later) or running into one after a token or two,
+// while edits keep any two windows apart, so that no comparison of bytes can
+// tell two walks alike. A chain records each token's position and the output
+// before it, the matches' slack (the output before a match less its
+// distance) and the literal runs that follow a literal run they would fit
+// in. A walk that reaches a recorded token at index k, having produced Q
+// bytes, then needs no token of the chain walked again: with P the output
+// before each token and base = P[k] - Q, it fails at the first token that
+// runs past its window, at the first match whose slack is below base, at
+// its own pair of runs at token k or the first pair after it, and ends at
+// the first token that brings P - base to its size; only past the chain's
+// end does it go on, in the chain recorded there or walking and recording.
+//
+// Recorded tokens are found by position in a table (one entry a position,
+// the latest recorded there winning), so a walk looks for a chain where it
+// starts and, after a few tokens and then at doubling counts, where it has
+// got to: each walk walks only the tokens before it joins a chain. A
+// recording stops where it runs into another chain, which then carries on.
 //
 // Walks are recorded once they run long (short ones cost less than the
 // record) and fail (credible blocks are few), while records are being used
 // (see recording_credit_), and the records are given up where they cost
-// more than they spare; a chain holds at most max_tokens tokens and the memory keeps
-// max_chains of them, the least recently used going first: at most about
-// 16 MiB (32 bytes a token at most).
+// more than they spare; a chain holds at most max_tokens tokens, all chains
+// at most max_total_tokens, and the memory keeps max_chains of them, dead
+// ones (behind the walks) and then the least recently used going first: at
+// most about 40 MiB (about 36 bytes a token, twice that while vectors
+// grow, and the 2 MiB table, whose pages are only touched where used).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "block_format.hpp"
+#include "token_walk.hpp"
 
 namespace kolvanelz::scan {
 
 class TokenChains {
   public:
-    explicit TokenChains(const uint8_t* data) : data_(data) {}
+    explicit TokenChains(const uint8_t* data);
 
     // What credible_block_length() gives for the block at `offset`, whose
     // header the caller has checked (a token method, a size of at least the
     // least and not 0); `window` is the bytes a walk may read from there.
-    int32_t credible_length(uint64_t offset, int32_t size, uint64_t window);
+    // `read`: for a block that is not credible, the bytes from `offset` on
+    // that the answer depends on (the window, or fewer when a plain walk
+    // failed early).
+    int32_t credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
 
-    static constexpr std::size_t max_chains = 32;
+    static constexpr std::size_t max_chains = 128;
     static constexpr std::size_t max_tokens = std::size_t{1} << 15;
+    static constexpr std::size_t max_total_tokens = std::size_t{1} << 19;
     // A walk of this many block bytes or more starts a chain.
     static constexpr int64_t long_walk = 512;
+    // A walk that has not started on a chain looks for one after this many
+    // tokens, then after twice as many more, and so on.
+    static constexpr int32_t first_look = 2;
 
   private:
     struct Chain {
         uint8_t method = 0;
+        uint64_t first_token = 0;              // the number of positions[0] since the chain began
         std::vector<uint64_t> positions;       // each token's control byte, ascending
         std::vector<int64_t> before;           // output before each token, one more: after the last
         uint64_t open_end = 0;                 // just past the last token
@@ -61,28 +82,68 @@ class TokenChains {
     };
     static constexpr std::size_t block_size = 32;
 
-    struct Recorder;
+    // Where a walk has got to: the next token's control byte, the output
+    // so far and the literal run just walked (0 after a match or at the
+    // start).
+    struct Reached {
+        uint64_t at;
+        int64_t produced;
+        int32_t previous_literal;
+    };
+    // A recorded token: a chain and the token's index in it (its size: the
+    // chain's open end).
+    struct Found {
+        Chain* chain = nullptr;
+        std::size_t index = 0;
+    };
+    // A slot of the table: positions that lie a multiple of index_span
+    // apart share one, the latest recorded winning. Every walk reads less
+    // than index_span bytes, so the tokens a walk may reach never share one;
+    // a hit is taken only when the chain holds the token there.
+    struct Entry {
+        uint32_t token;  // the low bits of the token's number in the chain
+        uint16_t chain;
+        uint16_t tag;  // which of the positions that share the slot, 0: empty
+    };
+    static constexpr uint64_t index_span = uint64_t{1} << 17;
+    struct FreeEntries {
+        void operator()(Entry* entries) const;
+    };
 
-    int32_t walk_on(Chain* chain, uint64_t offset, int32_t size, uint64_t window, uint64_t from, int64_t produced,
-                    int32_t previous_literal);
-    Chain* chain_at(uint8_t method, uint64_t position, std::size_t* index);
+    struct Recorder;
+    struct Outcome;
+
+    Outcome follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Reached reached);
+    Outcome walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Reached reached);
+    Outcome walk_looking(uint64_t offset, int32_t size, uint64_t window);
+    int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
+    int32_t answer(Outcome outcome, uint64_t offset, int32_t size, uint64_t window);
+
+    Found find(uint8_t method, uint64_t position);
+    void note(const Chain& chain, uint64_t position, uint64_t token);
     Chain& fresh_chain(uint8_t method, uint64_t start);
-    static void drop_front(Chain& chain, std::size_t count);
+    void drop_front(Chain& chain, std::size_t count);
     static std::size_t first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below);
 
     const uint8_t* data_;
     std::vector<Chain> chains_;
+    std::unique_ptr<Entry[], FreeEntries> index_;  // two slots a position: one per method
+    std::size_t total_tokens_ = 0;
+    // Past the end of every chain of a method ('1', '2'): no walk from there
+    // meets a chain, nor looks for one.
+    uint64_t reach_[2] = {0, 0};
+    uint64_t& reach(uint8_t method) { return reach_[method == format::method_long ? 1 : 0]; }
     uint64_t clock_ = 0;
-    // Recordings left: data whose walks never start on one another's
-    // tokens would otherwise pay for a record at every long walk. A use of
-    // a chain saves about one walk and a recording costs about two.
+    // Recordings left: data whose walks never meet one another's tokens
+    // would otherwise pay for a record at every long walk. A use of a chain
+    // saves about one walk and a recording costs about two.
     static constexpr int64_t credit_per_use = 1;
     static constexpr int64_t recording_cost = 2;
     static constexpr int64_t max_credit = 1 << 16;
     int64_t recording_credit_ = 32;
     // Tokens recorded against tokens that walks did not walk thanks to a
-    // record: once the records spare less than twice what they cost, past a trial,
-    // the scan walks plainly.
+    // record: once the records spare less than twice what they cost, past a
+    // trial, the scan walks plainly.
     static constexpr std::size_t trial_tokens = std::size_t{1} << 16;
     std::size_t spent_tokens_ = 0;
     std::size_t spared_tokens_ = 0;

@@ -6,6 +6,7 @@
 
 #include "block_format.hpp"
 #include "scan_walk.hpp"
+#include "token_walk.hpp"
 
 namespace kolvanelz::scan {
 
@@ -26,6 +27,31 @@ uint64_t hash_bytes(const uint8_t* bytes, std::size_t count) {
 }
 
 constexpr int8_t not_yet = 2;
+
+// The greedy parse (greedy_parse.hpp), which every packer of compress()
+// writes through, ends a literal run short of 128 bytes only where a match
+// follows or the input ends: a block with such a run followed by another run
+// is not the packer's, which the walk tells without packing. (Near-periodic
+// data makes thousands of overlapping candidates that open with two runs.)
+struct ShortRunThenRun {
+    static constexpr bool reads_distance = false;
+    int32_t previous_literal = 0;
+    int32_t literal(const uint8_t*, int32_t, int32_t count) {
+        if (previous_literal != 0 && previous_literal < format::max_literal_run) return 1;
+        previous_literal = count;
+        return 0;
+    }
+    int32_t match(int32_t, int32_t, int32_t) {
+        previous_literal = 0;
+        return 0;
+    }
+};
+
+bool has_short_run_then_run(const uint8_t* block, int32_t packed) {
+    const token::BoundedBlock bounds{block + packed};
+    ShortRunThenRun shape;
+    return token::walk_block_tokens(block, bounds, shape).error == 1;
+}
 
 }  // namespace
 
@@ -53,6 +79,7 @@ int32_t ExactnessCheck::check(const uint8_t* block, int64_t block_length) {
     if (written < 0) return written;
     // The packer writes only blocks whose last token ends at the size.
     if (written != size) return 0;
+    if (format::is_token_method(block[format::method_offset]) && has_short_run_then_run(block, packed)) return 0;
     const int32_t length = kolvanelz_compressor_compress(compressor_.get(), unpacked_.data(), repacked_.data(), size);
     // compress() rounds its length up to even with a pad byte.
     if (length != packed + (packed & 1)) return 0;
@@ -69,6 +96,12 @@ int32_t ExactnessMemo::exactness(std::size_t index) {
     if (known_[first] != not_yet) return known_[first];
     const CandidateRun& block = runs_[first];
     const uint8_t* bytes = data_ + block.offset;
+    // What check() answers first for a candidate (which decodes exactly to
+    // its size), before its bytes are hashed.
+    if (has_short_run_then_run(bytes, block.packed_length)) {
+        known_[first] = 0;
+        return 0;
+    }
     const auto count = static_cast<std::size_t>(block.packed_length);
     std::vector<Answer>& same_hash = by_hash_[hash_bytes(bytes, count)];
     for (const Answer& answer : same_hash) {

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ChainsLarge, ::testing::ValuesIn(kolvanelz::tes
 
 // Runs of zero bytes between stretches of a few colours, as tile graphics
 // hold them: the case where the walks switch between chains of long stretches.
-TEST(ChainsTiles, SameAsTreeWhereSearched) {
+Bytes zero_runs_between_colours() {
     kolvanelz::test::Rng rng(0x7117E5u);
     Bytes input;
     while (input.size() < 65535) {
@@ -124,7 +124,51 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
         input.insert(input.end(), 1 + rng.below(40), uint8_t{0});
     }
     input.resize(65535);
-    expect_same_where_searched(input);
+    return input;
+}
+
+// A map of tile indices, 16-bit words: runs of a few background tiles, and
+// pictures whose tiles count up row by row. More than 16 byte values, but
+// few distinct 4-byte strings, each in many places: the searches weigh more
+// chains a jump there.
+Bytes tile_indices() {
+    kolvanelz::test::Rng rng(0x3A9u);
+    constexpr int32_t row = 32;
+    std::vector<uint16_t> words(65536 / 2);
+    const uint16_t background[] = {0x0000, 0x0000, 0x0011, 0x0012, 0x0811};
+    for (std::size_t i = 0; i < words.size();) {
+        const uint16_t value = background[rng.below(5)];
+        for (uint32_t run = 1 + rng.below(20); run > 0 && i < words.size(); --run) words[i++] = value;
+    }
+    for (uint16_t picture = 0; picture < 16; ++picture) {
+        const auto width = static_cast<int32_t>(3 + rng.below(10));
+        const auto height = static_cast<int32_t>(3 + rng.below(6));
+        const std::size_t corner = rng.below(static_cast<uint32_t>(words.size()) - static_cast<uint32_t>(height * row));
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                words[corner + static_cast<std::size_t>(y * row + x)] =
+                    static_cast<uint16_t>(0x2000 + picture * 0x40 + y * width + x);
+            }
+        }
+    }
+    Bytes input;
+    for (const uint16_t word : words) {
+        input.push_back(static_cast<uint8_t>(word >> 8));
+        input.push_back(static_cast<uint8_t>(word & 0xFF));
+    }
+    input.resize(65535);
+    return input;
+}
+
+TEST(ChainsTiles, SameAsTreeWhereSearched) {
+    const struct {
+        const char* name;
+        Bytes (*make)();
+    } shapes[] = {{"zero runs between colours", zero_runs_between_colours}, {"tile indices", tile_indices}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        expect_same_where_searched(shape.make());
+    }
 }
 
 // Wherever the budget runs out, in the middle of a search of either method,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "input_families.hpp"
 #include "kolvanelz.h"
 
 namespace {
@@ -112,6 +113,21 @@ TEST(BlockIsExact, TellsThePackersOwnBlockFromOthers) {
     ASSERT_GT(optimal_length, 0);
     ASSERT_LT(optimal_length, 522);
     EXPECT_EQ(kolvanelz_block_is_exact(optimal.data(), optimal_length), 0);
+}
+
+// Every block compress() writes is its own packer's: the exactness check,
+// which tells some blocks apart by their tokens alone (a literal run short of
+// 128 bytes followed by another run), says so on every generated input,
+// where the packer's literal runs end at every length.
+TEST(BlockIsExact, EveryBlockThePackerWritesIsExact) {
+    for (const kolvanelz::test::Input& input : kolvanelz::test::generated_inputs()) {
+        if (input.data.empty()) continue;
+        const auto length = static_cast<int32_t>(input.data.size());
+        Bytes packed(static_cast<size_t>(kolvanelz_compress_bound(length)));
+        const int32_t packed_length = kolvanelz_compress(input.data.data(), packed.data(), length);
+        ASSERT_GT(packed_length, 0) << input.name;
+        EXPECT_EQ(kolvanelz_block_is_exact(packed.data(), packed_length), 1) << input.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// The scan's first pass against the plain walk at every offset: on periodic
+// and near-periodic data, where it answers most offsets without walking
+// them (the same bytes as a recent walk, a recorded chain of tokens, a walk
+// that runs into one), every candidate it gives is what the walk of that
+// offset alone gives, and it gives every one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "block_format.hpp"
+#include "scan_candidates.hpp"
+#include "scan_walk.hpp"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Shape {
+    std::string name;
+    Bytes pattern;
+    std::size_t length;
+    std::size_t every;  // periods between edits (0: none)
+    Bytes data = {};    // instead of the pattern: these bytes
+};
+
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// The pattern repeated, the last byte of every `every`-th period changed
+// (each time by another amount, so that no two edits look alike).
+Bytes near_periodic(const Bytes& pattern, std::size_t length, std::size_t every) {
+    Bytes data(length);
+    for (std::size_t i = 0; i < length; ++i) data[i] = pattern[i % pattern.size()];
+    if (every == 0) return data;
+    const std::size_t step = every * pattern.size();
+    std::size_t n = 0;
+    for (std::size_t at = step - 1; at < length; at += step, ++n) data[at] = static_cast<uint8_t>(data[at] + 1 + n);
+    return data;
+}
+
+Bytes repeat(const Bytes& part, int times) {
+    Bytes out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A long walk at offset 0 that fails (the data ends before its size) and
+// is recorded, and a block at 416 whose own two literal runs end on that
+// walk's token at 649, a run of 10: its second run and that one fit in one
+// run, so it is no packer's block, though the tokens after it (a match that
+// reaches back only 100 bytes) would make it one. The walk at 0 came to
+// 649 after a run of 128, which does not pair with the 10.
+Bytes walk_into_a_chain_after_a_pair() {
+    Bytes data(1400, 0xFF);
+    const auto put = [&data](std::size_t at, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(0, {0x00, 0x32, 0x00, 0x20});  // 8192 bytes, more than the data holds
+    for (const std::size_t run :
+         {std::size_t{4}, std::size_t{133}, std::size_t{262}, std::size_t{391}, std::size_t{520}})
+        put(run, {0x7F});
+    put(649, {0x09});              // a run of 10
+    put(660, {0xFF, 0x00, 0x63});  // 131 bytes from 100 back
+    for (std::size_t run = 663; run + 129 <= data.size(); run += 129) put(run, {0x7F});
+    // Inside the runs at 391 and 520: 368 bytes, runs of 127 and 100.
+    put(416, {0x00, 0x32, 0x70, 0x01, 0x7E});
+    put(548, {0x63});
+    return data;
+}
+
+std::vector<Shape> shapes() {
+    const Bytes literal_walks = {0x58, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A};  // runs of 50 and 123 in turn
+    Bytes run_inside = {0x00, 0x32};
+    run_inside.insert(run_inside.end(), 9, 0x7F);
+    run_inside.insert(run_inside.end(), {0xA7, 0x88});
+    return {
+        {"periodic_method_2", {0x00, 0x32, 0x7F, 0xA7}, 96 << 10, 0},
+        {"periodic_short_blocks", {0x00, 0x31, 0x80, 0x00}, 64 << 10, 0},
+        {"literal_walks_edit_every_255", literal_walks, 128 << 10, 255},
+        {"literal_walks_edit_every_7", literal_walks, 96 << 10, 7},
+        {"literal_walks_edit_every_period", literal_walks, 64 << 10, 1},
+        {"zero_byte_walks_edit_every_255", {0x00, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A}, 96 << 10, 255},
+        {"nine_bytes_edit_every_88", {0x58, 0x00, 0x00, 0x00, 0x00, 0x00, 0x31, 0x0D, 0x7A}, 128 << 10, 88},
+        {"method_2_edit_every_17", {0x00, 0x32, 0x7F, 0xA7}, 96 << 10, 17},
+        {"short_blocks_edit_every_3", {0x00, 0x31, 0x80, 0x00}, 64 << 10, 3},
+        {"seven_bytes_edit_every_40", {0x00, 0x32, 0x31, 0xFF, 0x69, 0x31, 0xA7}, 96 << 10, 40},
+        {"two_patterns_in_turn", concat(repeat({0x00, 0x32, 0x7F, 0xA7}, 37), repeat({0x00, 0x31, 0x80, 0x00}, 11)),
+         96 << 10, 5},
+        {"literal_walks_in_turn_with_matches", concat(repeat(literal_walks, 13), repeat({0x00, 0x31, 0x80, 0x00}, 5)),
+         96 << 10, 3},
+        {"run_inside_the_pattern", run_inside, 96 << 10, 31},
+        // Walks that fail within a token or two, told alike by the bytes
+        // they read.
+        {"short_failures_edit_every_20", {0x00, 0x32}, 64 << 10, 20},
+        {"short_failures_edit_every_period", {0x00, 0x32, 0x00, 0x31, 0x05}, 64 << 10, 1},
+        {"short_failures_in_two_patterns",
+         concat(repeat({0x7E, 0x31, 0x01, 0x7F, 0x00}, 21), repeat({0x00, 0x32, 0x31, 0xFF}, 17)), 64 << 10, 0},
+        {"walk_into_a_chain_after_a_pair", {}, 0, 0, walk_into_a_chain_after_a_pair()},
+    };
+}
+
+class ScanCandidates : public testing::TestWithParam<Shape> {};
+
+TEST_P(ScanCandidates, AreThePlainWalksOfEveryOffset) {
+    const Shape& s = GetParam();
+    const Bytes data = s.data.empty() ? near_periodic(s.pattern, s.length, s.every) : s.data;
+    for (const bool require_zero_byte : {true, false}) {
+        for (const int32_t min_size : {1, 16}) {
+            SCOPED_TRACE(std::string(require_zero_byte ? "zero byte" : "any zero byte") + ", min size " +
+                         std::to_string(min_size));
+            kolvanelz::scan::CandidateRules rules;
+            rules.min_size = min_size;
+            rules.require_zero_byte = require_zero_byte;
+            const std::vector<kolvanelz::scan::CandidateRun> runs =
+                kolvanelz::scan::find_candidates(data.data(), data.size(), rules);
+            std::vector<int32_t> found(data.size(), 0);
+            for (const kolvanelz::scan::CandidateRun& run : runs) {
+                for (uint64_t i = 0; i < run.count; ++i) found[run.offset + i * run.stride] = run.packed_length;
+            }
+            int mismatches = 0;
+            for (std::size_t offset = 0; offset < data.size() && mismatches < 5; ++offset) {
+                int32_t expected = 0;
+                if (!require_zero_byte || data[offset] == 0) {
+                    expected = kolvanelz::scan::credible_block_length(
+                        data.data() + offset, static_cast<int64_t>(data.size() - offset), min_size);
+                }
+                if (found[offset] != expected) {
+                    ADD_FAILURE() << "offset " << offset << ": " << found[offset] << ", the walk " << expected;
+                    ++mismatches;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScanCandidates, testing::ValuesIn(shapes()),
+                         [](const testing::TestParamInfo<Shape>& param_info) { return param_info.param.name; });
+
+}  // namespace
