@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "block_format.hpp"
+#include "exhaustive_search.hpp"
 #include "scan_walk.hpp"
 #include "token_walk.hpp"
 
@@ -53,6 +54,69 @@ bool has_short_run_then_run(const uint8_t* block, int32_t packed) {
     return token::walk_block_tokens(block, bounds, shape).error == 1;
 }
 
+// The packer's first tokens, from the search that defines them: a candidate
+// whose opening tokens differ from what the greedy parse of its method would
+// write there is not the packer's block, told without building a packer's
+// tables over the whole input. (Near-periodic data makes thousands of
+// distinct overlapping candidates of tens of kilobytes that differ from the
+// packer's at their first or second token.) Only the tokens that start in
+// the first `opening` bytes are compared, so that an exact block pays a few
+// short searches.
+struct GreedyOpening {
+    static constexpr bool reads_distance = true;
+    static constexpr int32_t opening = 16;
+    static constexpr int32_t agrees = 2;
+    const uint8_t* input;
+    int32_t size;
+    uint8_t method;
+
+    int32_t literal(const uint8_t*, int32_t at, int32_t count) {
+        if (at >= opening) return agrees;
+        // The look-ahead's run: up to the first position with a match, at
+        // most a run's worth, or the end.
+        uint16_t length = 0;
+        int32_t source = 0;
+        int32_t run = 0;
+        while (run < format::max_literal_run && find_match(input, at + run, size, &length, &source, method) == 0) {
+            if (at + ++run == size) break;
+        }
+        return run == count ? 0 : 1;
+    }
+    int32_t match(int32_t at, int32_t length, int32_t distance) {
+        if (at >= opening) return agrees;
+        uint16_t found_length = 0;
+        int32_t source = 0;
+        if (find_match(input, at, size, &found_length, &source, method) == 0) return 1;
+        return found_length == length && at - source == distance ? 0 : 1;
+    }
+};
+
+bool opens_as_the_packer_would(const uint8_t* block, int32_t packed, const uint8_t* unpacked, int32_t size) {
+    const token::BoundedBlock bounds{block + packed};
+    GreedyOpening opening{unpacked, size, block[format::method_offset]};
+    return token::walk_block_tokens(block, bounds, opening).error != 1;
+}
+
+// The searches of the opening read the output below the opening, plus a
+// literal run's look-ahead, plus the longest match.
+constexpr int32_t opening_reach = GreedyOpening::opening + format::max_literal_run + format::long_window.max_match;
+// A decode into a buffer too small for the whole output stops with every
+// byte below its capacity less one token's copy final; this much room
+// leaves the opening's reach inside that part.
+constexpr int32_t opening_capacity = 1024;
+static_assert(opening_reach + format::max_overshoot_long + token::fast_chunk <= opening_capacity);
+
+// The same test for a candidate that decodes whole (the scan's walk told
+// so), from its first kilobyte alone: no full decode, no hash of its bytes.
+bool opening_rules_out(const uint8_t* block, int32_t packed) {
+    if (!format::is_token_method(block[format::method_offset])) return false;
+    uint8_t opening[opening_capacity];
+    const int32_t size = format::unpacked_size(block);
+    // An error here is only the small buffer: the candidate decodes whole.
+    kolvanelz_decompress_bounded(block, packed, opening, opening_capacity);
+    return !opens_as_the_packer_would(block, packed, opening, size);
+}
+
 }  // namespace
 
 void ExactnessCheck::FreeCompressor::operator()(kolvanelz_compressor* c) const {
@@ -79,7 +143,10 @@ int32_t ExactnessCheck::check(const uint8_t* block, int64_t block_length) {
     if (written < 0) return written;
     // The packer writes only blocks whose last token ends at the size.
     if (written != size) return 0;
-    if (format::is_token_method(block[format::method_offset]) && has_short_run_then_run(block, packed)) return 0;
+    if (format::is_token_method(block[format::method_offset])) {
+        if (has_short_run_then_run(block, packed)) return 0;
+        if (!opens_as_the_packer_would(block, packed, unpacked_.data(), size)) return 0;
+    }
     const int32_t length = kolvanelz_compressor_compress(compressor_.get(), unpacked_.data(), repacked_.data(), size);
     // compress() rounds its length up to even with a pad byte.
     if (length != packed + (packed & 1)) return 0;
@@ -98,7 +165,7 @@ int32_t ExactnessMemo::exactness(std::size_t index) {
     const uint8_t* bytes = data_ + block.offset;
     // What check() answers first for a candidate (which decodes exactly to
     // its size), before its bytes are hashed.
-    if (has_short_run_then_run(bytes, block.packed_length)) {
+    if (opening_rules_out(bytes, block.packed_length) || has_short_run_then_run(bytes, block.packed_length)) {
         known_[first] = 0;
         return 0;
     }
