@@ -30,7 +30,7 @@ declare -A target_seconds=(
   [fuzz_decompress_bounded]=15 [fuzz_compress_round_trip]=15 [fuzz_scan]=20 [fuzz_cli_arguments]=20 [fuzz_tiles]=20
   [fuzz_decompress_bounded_fast]=45 [fuzz_compress_round_trip_fast]=45 [fuzz_scan_periodic]=30
 )
-declare -A target_timeout=([fuzz_scan_periodic]=10)
+declare -A target_timeout=([fuzz_scan_periodic]=20)
 declare -A target_max_len=([fuzz_compress_round_trip_fast]=96 [fuzz_scan_periodic]=260)
 declare -A target_corpus=(
   [fuzz_decompress_bounded_fast]=fuzz_decompress_bounded
@@ -38,11 +38,16 @@ declare -A target_corpus=(
 )
 # Targets that fail today for a fault being fixed elsewhere: run with
 # KOLVANELZ_FUZZ_ALL=1 until then, and taken into CI's run once it passes.
-# None today. fuzz_scan_periodic's limit of 10 s per input catches the slow
-# scans of periodic data that once took 40 s and more per MiB; near-periodic
-# patterns holding a method byte still take up to about 0.15 s per MiB
-# natively (up to 34 times a ROM-like image, e.g. 00 32 7F 97 with an edit
-# every 221 periods), which the limit lets pass.
+# None today. fuzz_scan_periodic's limit of 20 s per input catches the slow
+# scans of periodic data that once took 40 s and more per MiB: the
+# instrumented build runs the scan about 11 times slower than the native
+# one, and twice that again with a process on every core, so the limit is
+# about 1 s per MiB natively. Near-periodic patterns holding a method byte
+# still take up to about 0.15 s per MiB natively (up to 34 times a ROM-like
+# image, e.g. 00 32 7F 97 with an edit every 221 periods), and without the
+# zero-byte rule up to 0.55 s (the corpus's near-periodic 7-byte input:
+# 6 s instrumented on a quiet machine, over 10 s with 15 processes), which
+# the limit lets pass.
 held_back=()
 build=$PWD/build/fuzz
 
