@@ -5,6 +5,7 @@
 #include "scan_chains.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 
@@ -123,11 +124,7 @@ struct TokenChains::Recorder {
             const std::size_t nth = chain->match_index.size();
             chain->match_index.push_back(index);
             chain->match_slack.push_back(slack);
-            if (nth % block_size == 0) {
-                chain->slack_block_min.push_back(slack);
-            } else {
-                chain->slack_block_min.back() = std::min(chain->slack_block_min.back(), slack);
-            }
+            add_slack(*chain, nth, slack);
             append(position, length);
             chain->last_literal = 0;
             chain->open_end = next;
@@ -196,12 +193,18 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
             chain.match_index = {};
             chain.match_slack = {};
             chain.slack_block_min = {};
+            chain.slack_prefix_min = {};
+            chain.slack_suffix_min = {};
+            chain.slack_span_min = {};
             chain.pair_index = {};
         }
         chain.positions.clear();
         chain.match_index.clear();
         chain.match_slack.clear();
         chain.slack_block_min.clear();
+        chain.slack_prefix_min.clear();
+        chain.slack_suffix_min.clear();
+        chain.slack_span_min.clear();
         chain.pair_index.clear();
         chain.before.assign(1, 0);
         chain.last_literal = 0;
@@ -233,14 +236,67 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
     return chain;
 }
 
+// Keeps the minima of the chain's nth match's block, of its part up to the
+// match and, once the block is complete, of its part from each match and of
+// the spans of blocks that end with it.
+void TokenChains::add_slack(Chain& chain, std::size_t nth, int64_t slack) {
+    if (nth % block_size == 0) {
+        chain.slack_block_min.push_back(slack);
+        chain.slack_prefix_min.push_back(slack);
+    } else {
+        chain.slack_block_min.back() = std::min(chain.slack_block_min.back(), slack);
+        chain.slack_prefix_min.push_back(std::min(chain.slack_prefix_min.back(), slack));
+    }
+    if (nth % block_size != block_size - 1) return;
+    chain.slack_suffix_min.resize(nth + 1);
+    int64_t least = slack;
+    for (std::size_t i = nth + 1; i-- > nth + 1 - block_size;) {
+        least = std::min(least, chain.match_slack[i]);
+        chain.slack_suffix_min[i] = least;
+    }
+    const std::size_t complete = nth / block_size + 1;
+    for (std::size_t j = 1; (std::size_t{1} << j) <= complete; ++j) {
+        if (chain.slack_span_min.size() < j) chain.slack_span_min.emplace_back();
+        const std::vector<int64_t>& lower = j == 1 ? chain.slack_block_min : chain.slack_span_min[j - 2];
+        const std::size_t b = complete - (std::size_t{1} << j);
+        chain.slack_span_min[j - 1].push_back(std::min(lower[b], lower[b + (std::size_t{1} << (j - 1))]));
+    }
+}
+
+// The least slack of the chain's matches first..last (first <= last).
+int64_t TokenChains::least_slack(const Chain& chain, std::size_t first, std::size_t last) {
+    const std::size_t first_block = first / block_size;
+    const std::size_t last_block = last / block_size;
+    if (first_block == last_block) {
+        if (first % block_size == 0) return chain.slack_prefix_min[last];
+        int64_t least = chain.match_slack[first];
+        for (std::size_t i = first + 1; i <= last; ++i) least = std::min(least, chain.match_slack[i]);
+        return least;
+    }
+    int64_t least = std::min(chain.slack_suffix_min[first], chain.slack_prefix_min[last]);
+    if (last_block > first_block + 1) {
+        const std::size_t lo = first_block + 1;
+        const std::size_t count = last_block - lo;
+        const auto j = static_cast<std::size_t>(std::bit_width(count) - 1);
+        const std::vector<int64_t>& span = j == 0 ? chain.slack_block_min : chain.slack_span_min[j - 1];
+        least = std::min({least, span[lo], span[last_block - (std::size_t{1} << j)]});
+    }
+    return least;
+}
+
 // The first match at a token index in [from, until] whose slack is below
-// `below`, or the chain's token count; blocks of matches whose least slack
+// `below`, or the chain's token count: none when the least slack there is
+// not below it, the common case; else blocks of matches whose least slack
 // is not below it are stepped over at once.
 std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below) {
-    const std::size_t count = chain.match_index.size();
-    std::size_t nth = static_cast<std::size_t>(
-        std::lower_bound(chain.match_index.begin(), chain.match_index.end(), from) - chain.match_index.begin());
-    while (nth < count && chain.match_index[nth] <= until) {
+    const auto begin = chain.match_index.begin();
+    const auto first = std::lower_bound(begin, chain.match_index.end(), from);
+    const auto past = std::upper_bound(first, chain.match_index.end(), until);
+    if (first == past) return chain.positions.size();
+    std::size_t nth = static_cast<std::size_t>(first - begin);
+    const std::size_t end = static_cast<std::size_t>(past - begin);
+    if (least_slack(chain, nth, end - 1) >= below) return chain.positions.size();
+    while (nth < end) {
         // The rest of a block whose least slack is not below it: from
         // anywhere in the block.
         if (chain.slack_block_min[nth / block_size] >= below) {
@@ -267,13 +323,10 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     chain.match_slack.erase(chain.match_slack.begin(), chain.match_slack.begin() + dropped);
     for (std::size_t& index : chain.match_index) index -= count;
     chain.slack_block_min.clear();
-    for (std::size_t nth = 0; nth < chain.match_slack.size(); ++nth) {
-        if (nth % block_size == 0) {
-            chain.slack_block_min.push_back(chain.match_slack[nth]);
-        } else {
-            chain.slack_block_min.back() = std::min(chain.slack_block_min.back(), chain.match_slack[nth]);
-        }
-    }
+    chain.slack_prefix_min.clear();
+    chain.slack_suffix_min.clear();
+    chain.slack_span_min.clear();
+    for (std::size_t nth = 0; nth < chain.match_slack.size(); ++nth) add_slack(chain, nth, chain.match_slack[nth]);
     // A pair at the new first token has lost its first run: walks that
     // reach that token check it themselves.
     const auto pairs = std::lower_bound(chain.pair_index.begin(), chain.pair_index.end(), count);
@@ -285,6 +338,8 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
         chain.match_index.shrink_to_fit();
         chain.match_slack.shrink_to_fit();
         chain.slack_block_min.shrink_to_fit();
+        chain.slack_prefix_min.shrink_to_fit();
+        chain.slack_suffix_min.shrink_to_fit();
         chain.pair_index.shrink_to_fit();
     }
 }
@@ -409,13 +464,16 @@ TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, ui
 
 // The answer of a walk of the block at `offset` that started on no chain
 // and ended at `end`. A long walk that failed is walked again, recording,
-// for the walks after it. (Credible blocks are few in a ROM, and recording
-// their tokens would cost more than it saves.) The answer is known: where
-// the recording runs into another chain, it stops.
+// for the walks after it; so is a credible one that starts inside the last
+// credible block. (Credible blocks of a ROM lie apart, and recording their
+// tokens would cost more than it saves; near-periodic data starts one at
+// every period, each a little different from the last.) The answer is
+// known: where the recording runs into another chain, it stops.
 int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end) {
     const uint8_t* block = data_ + offset;
     const bool credible = end.error == 0 && end.produced == size;
-    if (!credible && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
+    if ((!credible || offset < credible_end_) && end.next - block >= long_walk &&
+        recording_credit_ >= recording_cost) {
         recording_credit_ -= recording_cost;
         const uint64_t start = offset + format::header_size;
         walk_on(fresh_chain(block[format::method_offset], start), offset, size, window, {start, 0, 0});
@@ -424,6 +482,12 @@ int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, cons
 }
 
 int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
+    const int32_t length = length_of(offset, size, window, read);
+    if (length > 0) credible_end_ = std::max(credible_end_, offset + static_cast<uint64_t>(length));
+    return length;
+}
+
+int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
     ++clock_;
     *read = window;
     const uint8_t* block = data_ + offset;

@@ -57,7 +57,7 @@ class TokenChains {
     // failed early).
     int32_t credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
 
-    static constexpr std::size_t max_chains = 128;
+    static constexpr std::size_t max_chains = 512;
     static constexpr std::size_t max_tokens = std::size_t{1} << 15;
     static constexpr std::size_t max_total_tokens = std::size_t{1} << 19;
     // A walk of this many block bytes or more starts a chain.
@@ -77,10 +77,23 @@ class TokenChains {
         std::vector<std::size_t> match_index;  // the matches' token indices, ascending
         std::vector<int64_t> match_slack;      // their slack
         std::vector<int64_t> slack_block_min;  // least slack of each block_size matches
+        // Least slack from the start of a match's block to it, and from it
+        // to its block's end (complete blocks only).
+        std::vector<int64_t> slack_prefix_min;
+        std::vector<int64_t> slack_suffix_min;
+        // [j - 1][b]: least slack of the 2^j complete blocks from block b.
+        std::vector<std::vector<int64_t>> slack_span_min;
         std::vector<std::size_t> pair_index;   // runs that one run before them could carry
         uint64_t last_use = 0;
     };
+    // The slack's minimum over any range of matches in a few lookups: the
+    // part of its first block, the part of its last, and the blocks between
+    // (two spans of a power of two blocks). Walks almost always pass every
+    // recorded match, so the search for the first slack below a bound is
+    // then one such minimum rather than a walk along the chain.
     static constexpr std::size_t block_size = 32;
+    static void add_slack(Chain& chain, std::size_t nth, int64_t slack);
+    static int64_t least_slack(const Chain& chain, std::size_t first, std::size_t last);
 
     // Where a walk has got to: the next token's control byte, the output
     // so far and the literal run just walked (0 after a match or at the
@@ -116,6 +129,7 @@ class TokenChains {
     Outcome follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Reached reached);
     Outcome walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Reached reached);
     Outcome walk_looking(uint64_t offset, int32_t size, uint64_t window);
+    int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
     int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
     int32_t answer(Outcome outcome, uint64_t offset, int32_t size, uint64_t window);
 
@@ -134,6 +148,8 @@ class TokenChains {
     uint64_t reach_[2] = {0, 0};
     uint64_t& reach(uint8_t method) { return reach_[method == format::method_long ? 1 : 0]; }
     uint64_t clock_ = 0;
+    // Just past the farthest credible block found so far.
+    uint64_t credible_end_ = 0;
     // Recordings left: data whose walks never meet one another's tokens
     // would otherwise pay for a record at every long walk. A use of a chain
     // saves about one walk and a recording costs about two.

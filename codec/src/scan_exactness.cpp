@@ -103,11 +103,12 @@ constexpr int32_t opening_reach = GreedyOpening::opening + format::max_literal_r
 // A decode into a buffer too small for the whole output stops with every
 // byte below its capacity less one token's copy final; this much room
 // leaves the opening's reach inside that part.
-constexpr int32_t opening_capacity = 1024;
+constexpr int32_t opening_capacity = 512;
 static_assert(opening_reach + format::max_overshoot_long + token::fast_chunk <= opening_capacity);
 
 // The same test for a candidate that decodes whole (the scan's walk told
-// so), from its first kilobyte alone: no full decode, no hash of its bytes.
+// so), from its first half kilobyte alone: no full decode, no hash of its
+// bytes.
 bool opening_rules_out(const uint8_t* block, int32_t packed) {
     if (!format::is_token_method(block[format::method_offset])) return false;
     uint8_t opening[opening_capacity];
