@@ -90,6 +90,7 @@ struct TokenChains::Recorder {
         owner->note(*chain, position, chain->first_token + index);
         chain->positions.push_back(position);
         chain->before.push_back(chain->before[index] + length);
+        chain->match_rank.push_back(static_cast<uint32_t>(chain->match_index.size()));
         ++owner->total_tokens_;
         // A match token is shorter than its length: this errs on the far side.
         uint64_t& reach = owner->reach(chain->method);
@@ -145,8 +146,10 @@ void TokenChains::FreeEntries::operator()(Entry* entries) const {
 
 namespace {
 
+// One table a method, so that the slots of nearby positions, which a walk
+// looks up in turn, share cache lines.
 std::size_t slot_of(uint8_t method, uint64_t position, uint64_t span) {
-    return static_cast<std::size_t>(position % span) * 2 + (method == format::method_long ? 1 : 0);
+    return static_cast<std::size_t>(position % span + (method == format::method_long ? span : 0));
 }
 
 // Tells apart most positions that share a slot (the chain's own record
@@ -190,6 +193,7 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         if (chain.positions.capacity() > 4096) {
             chain.positions = {};
             chain.before = {};
+            chain.match_rank = {};
             chain.match_index = {};
             chain.match_slack = {};
             chain.slack_block_min = {};
@@ -207,6 +211,7 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         chain.slack_span_min.clear();
         chain.pair_index.clear();
         chain.before.assign(1, 0);
+        chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
         chain.last_use = 0;
     };
@@ -289,12 +294,9 @@ int64_t TokenChains::least_slack(const Chain& chain, std::size_t first, std::siz
 // not below it, the common case; else blocks of matches whose least slack
 // is not below it are stepped over at once.
 std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below) {
-    const auto begin = chain.match_index.begin();
-    const auto first = std::lower_bound(begin, chain.match_index.end(), from);
-    const auto past = std::upper_bound(first, chain.match_index.end(), until);
-    if (first == past) return chain.positions.size();
-    std::size_t nth = static_cast<std::size_t>(first - begin);
-    const std::size_t end = static_cast<std::size_t>(past - begin);
+    std::size_t nth = chain.match_rank[from];
+    const std::size_t end = chain.match_rank[until + 1];
+    if (nth == end) return chain.positions.size();
     if (least_slack(chain, nth, end - 1) >= below) return chain.positions.size();
     while (nth < end) {
         // The rest of a block whose least slack is not below it: from
@@ -320,6 +322,8 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     const auto matches = std::lower_bound(chain.match_index.begin(), chain.match_index.end(), count);
     const std::ptrdiff_t dropped = matches - chain.match_index.begin();
     chain.match_index.erase(chain.match_index.begin(), matches);
+    chain.match_rank.erase(chain.match_rank.begin(), chain.match_rank.begin() + cut);
+    for (uint32_t& rank : chain.match_rank) rank -= static_cast<uint32_t>(dropped);
     chain.match_slack.erase(chain.match_slack.begin(), chain.match_slack.begin() + dropped);
     for (std::size_t& index : chain.match_index) index -= count;
     chain.slack_block_min.clear();
@@ -335,6 +339,7 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     if (chain.positions.capacity() > 2 * chain.positions.size() + 1024) {
         chain.positions.shrink_to_fit();
         chain.before.shrink_to_fit();
+        chain.match_rank.shrink_to_fit();
         chain.match_index.shrink_to_fit();
         chain.match_slack.shrink_to_fit();
         chain.slack_block_min.shrink_to_fit();

@@ -57,7 +57,7 @@ class TokenChains {
     // failed early).
     int32_t credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
 
-    static constexpr std::size_t max_chains = 512;
+    static constexpr std::size_t max_chains = 128;
     static constexpr std::size_t max_tokens = std::size_t{1} << 15;
     static constexpr std::size_t max_total_tokens = std::size_t{1} << 19;
     // A walk of this many block bytes or more starts a chain.
@@ -75,6 +75,7 @@ class TokenChains {
         uint64_t open_end = 0;                 // just past the last token
         int32_t last_literal = 0;              // the last token's run, 0 for a match
         std::vector<std::size_t> match_index;  // the matches' token indices, ascending
+        std::vector<uint32_t> match_rank;      // matches before each token, one more: after the last
         std::vector<int64_t> match_slack;      // their slack
         std::vector<int64_t> slack_block_min;  // least slack of each block_size matches
         // Least slack from the start of a match's block to it, and from it
@@ -141,7 +142,7 @@ class TokenChains {
 
     const uint8_t* data_;
     std::vector<Chain> chains_;
-    std::unique_ptr<Entry[], FreeEntries> index_;  // two slots a position: one per method
+    std::unique_ptr<Entry[], FreeEntries> index_;  // a slot a position and method
     std::size_t total_tokens_ = 0;
     // Past the end of every chain of a method ('1', '2'): no walk from there
     // meets a chain, nor looks for one.
