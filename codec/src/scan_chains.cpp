@@ -53,7 +53,11 @@ token::WalkEnd walk_from(uint8_t method, const uint8_t* in, int64_t produced, in
 }  // namespace
 
 // Where a step of the walk left it: done (with credible_block_length()'s
-// answer), at a recorded token, or just past the end of `chain`.
+// answer), at a recorded token, or just past the end of `chain`. Each step
+// reads where the last one left the walk and writes where it leaves it, in
+// place and field by field: a whole outcome returned and copied is written
+// and read back in pieces of other sizes, which the processor cannot
+// forward from its stores (a stall at every step).
 struct TokenChains::Outcome {
     enum class Kind { done, on_chain, past_end } kind = Kind::done;
     int32_t length = 0;
@@ -61,7 +65,18 @@ struct TokenChains::Outcome {
     std::size_t index = 0;
     Reached reached{};
 
-    static Outcome answer(int32_t length) { return Outcome{Kind::done, length, nullptr, 0, {}}; }
+    void answer(int32_t answer_length) {
+        kind = Kind::done;
+        length = answer_length;
+    }
+    void reach(Kind where, Chain* on, std::size_t token, uint64_t at, int64_t produced, int32_t previous_literal) {
+        kind = where;
+        chain = on;
+        index = token;
+        reached.at = at;
+        reached.produced = produced;
+        reached.previous_literal = previous_literal;
+    }
 };
 
 // The scan's action (PackerShape) that also appends each token it is given
@@ -350,9 +365,9 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
 }
 
 // The walk of the block at `offset` from token k of `chain`, which it has
-// reached as `reached` says.
-TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window,
-                                         Reached reached) {
+// reached as `step` says.
+void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+    const Reached& reached = step.reached;
     chain.last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
     // The tokens before this walk's first are behind every later walk; a
@@ -368,13 +383,17 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
         }
     }
     const std::size_t n = chain.positions.size();
-    if (k == n) return Outcome{Outcome::Kind::past_end, 0, &chain, 0, reached};
+    if (k == n) {
+        step.kind = Outcome::Kind::past_end;
+        step.chain = &chain;
+        return;
+    }
     // The walk's own pair of runs at token k: the chain's token before it
     // may be another.
     const uint8_t control = data_[chain.positions[k]];
     if (!token::is_match(control) && reached.previous_literal != 0 &&
         reached.previous_literal + token::literal_count(control) <= format::max_literal_run) {
-        return Outcome::answer(0);
+        return step.answer(0);
     }
 
     const int64_t base = chain.before[k] - reached.produced;
@@ -411,17 +430,17 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
     first_failure = std::min(first_failure, first_slack_below(chain, k, until, base));
     spared_tokens_ += std::min({first_failure, at_size, n}) - k;
     if (at_size < n && at_size < first_failure) {
-        return Outcome::answer(chain.before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset)
-                                                                        : 0);
+        return step.answer(chain.before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset)
+                                                                    : 0);
     }
-    if (first_failure < n) return Outcome::answer(0);
+    if (first_failure < n) return step.answer(0);
     // Every recorded token passes: the walk goes on past the chain's end.
-    return Outcome{Outcome::Kind::past_end, 0, &chain, 0, {chain.open_end, chain.before[n] - base, chain.last_literal}};
+    step.reach(Outcome::Kind::past_end, &chain, 0, chain.open_end, chain.before[n] - base, chain.last_literal);
 }
 
-// The walk on from the end of `chain` (where `reached` is), recording.
-TokenChains::Outcome TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window,
-                                          Reached reached) {
+// The walk on from the end of `chain` (where `step` left it), recording.
+void TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+    const Reached& reached = step.reached;
     const uint8_t* block = data_ + offset;
     const token::BoundedBlock bounds{block + window};
     Recorder recorder{this, &chain, reached.at, token::match_tail_size(chain.method), reached.previous_literal};
@@ -434,23 +453,20 @@ TokenChains::Outcome TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t
         note(chain, chain.open_end, chain.first_token + chain.positions.size());
     }
     if (end.error == joined_chain) {
-        return Outcome{Outcome::Kind::on_chain,
-                       0,
-                       recorder.joined.chain,
-                       recorder.joined.index,
-                       {static_cast<uint64_t>(end.next - data_), end.produced, recorder.walk_previous}};
+        return step.reach(Outcome::Kind::on_chain, recorder.joined.chain, recorder.joined.index,
+                          static_cast<uint64_t>(end.next - data_), end.produced, recorder.walk_previous);
     }
-    return Outcome::answer(end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0);
+    step.answer(end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0);
 }
 
 // The walk of the block at `offset`, which starts on no chain: it looks
 // for one every so many tokens, and a long walk that failed is recorded.
-TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window) {
+void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
     const token::BoundedBlock bounds{block + window};
-    int32_t step = first_look;
-    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? step : INT32_MAX};
+    int32_t look = first_look;
+    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? look : INT32_MAX};
     token::WalkEnd end{0, block + format::header_size, 0};
     for (;;) {
         end = walk_from(method, end.next, end.produced, size, bounds, shape);
@@ -458,13 +474,13 @@ TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, ui
         const uint64_t at = static_cast<uint64_t>(end.next - data_);
         const Found found = find(method, at);
         if (found.chain != nullptr) {
-            return Outcome{
-                Outcome::Kind::on_chain, 0, found.chain, found.index, {at, end.produced, shape.shape.previous_literal}};
+            return step.reach(Outcome::Kind::on_chain, found.chain, found.index, at, end.produced,
+                              shape.shape.previous_literal);
         }
-        step = step > INT32_MAX / 2 ? INT32_MAX : 2 * step;
-        shape.left = step;
+        look = look > INT32_MAX / 2 ? INT32_MAX : 2 * look;
+        shape.left = look;
     }
-    return Outcome::answer(walked(offset, size, window, end));
+    step.answer(walked(offset, size, window, end));
 }
 
 // The answer of a walk of the block at `offset` that started on no chain
@@ -477,11 +493,12 @@ TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, ui
 int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end) {
     const uint8_t* block = data_ + offset;
     const bool credible = end.error == 0 && end.produced == size;
-    if ((!credible || offset < credible_end_) && end.next - block >= long_walk &&
-        recording_credit_ >= recording_cost) {
+    if ((!credible || offset < credible_end_) && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
         recording_credit_ -= recording_cost;
         const uint64_t start = offset + format::header_size;
-        walk_on(fresh_chain(block[format::method_offset], start), offset, size, window, {start, 0, 0});
+        Outcome recording;
+        recording.reached = {start, 0, 0};
+        walk_on(fresh_chain(block[format::method_offset], start), offset, size, window, recording);
     }
     return credible ? static_cast<int32_t>(end.next - block) : 0;
 }
@@ -515,22 +532,27 @@ int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, u
         return walked(offset, size, window, end);
     }
     const Found found = find(method, start);
-    Outcome outcome = found.chain != nullptr
-                          ? Outcome{Outcome::Kind::on_chain, 0, found.chain, found.index, {start, 0, 0}}
-                          : walk_looking(offset, size, window);
+    Outcome step;
+    if (found.chain != nullptr) {
+        step.reach(Outcome::Kind::on_chain, found.chain, found.index, start, 0, 0);
+    } else {
+        walk_looking(offset, size, window, step);
+    }
     // Each step goes on at a later position of the data, so this ends.
     for (;;) {
-        switch (outcome.kind) {
+        switch (step.kind) {
             case Outcome::Kind::done:
-                return outcome.length;
+                return step.length;
             case Outcome::Kind::on_chain:
-                outcome = follow(*outcome.chain, outcome.index, offset, size, window, outcome.reached);
+                follow(*step.chain, step.index, offset, size, window, step);
                 break;
             case Outcome::Kind::past_end: {
-                const Found next = find(method, outcome.reached.at);
-                outcome = next.chain != nullptr && next.chain != outcome.chain
-                              ? follow(*next.chain, next.index, offset, size, window, outcome.reached)
-                              : walk_on(*outcome.chain, offset, size, window, outcome.reached);
+                const Found next = find(method, step.reached.at);
+                if (next.chain != nullptr && next.chain != step.chain) {
+                    follow(*next.chain, next.index, offset, size, window, step);
+                } else {
+                    walk_on(*step.chain, offset, size, window, step);
+                }
                 break;
             }
         }

@@ -84,7 +84,7 @@ class TokenChains {
         std::vector<int64_t> slack_suffix_min;
         // [j - 1][b]: least slack of the 2^j complete blocks from block b.
         std::vector<std::vector<int64_t>> slack_span_min;
-        std::vector<std::size_t> pair_index;   // runs that one run before them could carry
+        std::vector<std::size_t> pair_index;  // runs that one run before them could carry
         uint64_t last_use = 0;
     };
     // The slack's minimum over any range of matches in a few lookups: the
@@ -127,12 +127,11 @@ class TokenChains {
     struct Recorder;
     struct Outcome;
 
-    Outcome follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Reached reached);
-    Outcome walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Reached reached);
-    Outcome walk_looking(uint64_t offset, int32_t size, uint64_t window);
+    void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
     int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
-    int32_t answer(Outcome outcome, uint64_t offset, int32_t size, uint64_t window);
 
     Found find(uint8_t method, uint64_t position);
     void note(const Chain& chain, uint64_t position, uint64_t token);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <queue>
+#include <tuple>
 #include <utility>
 
 namespace kolvanelz::scan {
@@ -47,21 +48,31 @@ uint64_t first_member_from(const CandidateRun& run, uint64_t at) {
 enum class Pass { exact, inexact };
 
 // One pass over the runs of one packed length, whose candidates take turns
-// by offset.
+// by offset. The runs come in order of their first offsets, and each first
+// candidate takes its turn from that order; only the later members of runs
+// of more than one candidate wait in a queue (most runs are one candidate).
 void take_length(std::vector<CandidateRun>& runs, const std::vector<std::size_t>& same_length, Pass pass,
                  const ExactCheck& is_exact, KeptBlocks& kept) {
     using Next = std::pair<uint64_t, std::size_t>;  // a candidate's offset, its run
-    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
-    for (const std::size_t r : same_length) {
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> later;
+    std::size_t first = 0;
+    for (;;) {
         // Exact runs had their turn in the first pass. Runs never checked
         // there overlapped kept blocks with every candidate: they are
         // walked again all the same, which costs a jump or two.
-        if (pass == Pass::inexact && runs[r].exact == 1) continue;
-        next.emplace(runs[r].offset, r);
-    }
-    while (!next.empty()) {
-        const auto [offset, r] = next.top();
-        next.pop();
+        while (first < same_length.size() && pass == Pass::inexact && runs[same_length[first]].exact == 1) ++first;
+        std::size_t r = 0;
+        uint64_t offset = 0;
+        // Every candidate lies at an offset of its own: no ties.
+        if (first < same_length.size() && (later.empty() || runs[same_length[first]].offset < later.top().first)) {
+            r = same_length[first++];
+            offset = runs[r].offset;
+        } else if (!later.empty()) {
+            std::tie(offset, r) = later.top();
+            later.pop();
+        } else {
+            break;
+        }
         CandidateRun& run = runs[r];
         const uint64_t end = offset + static_cast<uint64_t>(run.packed_length);
         uint64_t resume = kept.overlapping_end(offset, end);
@@ -74,7 +85,7 @@ void take_length(std::vector<CandidateRun>& runs, const std::vector<std::size_t>
             resume = end;
         }
         const uint64_t following = first_member_from(run, resume);
-        if (following != UINT64_MAX) next.emplace(following, r);
+        if (following != UINT64_MAX) later.emplace(following, r);
     }
 }
 
