@@ -242,7 +242,7 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
     const uint64_t last = length - format::header_size;
     const int32_t min_size = rules.min_size;
     RecentWalks recent(data, length);
-    TokenChains chains(data);
+    TokenChains chains(data, length);
     const bool require_zero_byte = rules.require_zero_byte;
     for (uint64_t group = 0; group <= last; group += group_size) {
         uint32_t starts = 0;

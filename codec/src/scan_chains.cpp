@@ -22,6 +22,7 @@ namespace {
 // not_a_packers_block.
 constexpr int32_t paused = 2;        // a walk that looks for a chain: time to look
 constexpr int32_t joined_chain = 3;  // a recording walk ran into another chain
+constexpr int32_t record_full = 4;   // a record made ahead of the walks: no room left
 
 // PackerShape for a given number of tokens, then `paused`; resumed with a
 // fresh count, it goes on as one walk.
@@ -90,6 +91,9 @@ struct TokenChains::Recorder {
     int32_t tail_size;      // bytes of a match after its control byte
     int32_t walk_previous;  // PackerShape's state for the walk itself
     Found joined{};
+    // Recording ahead of the walks, for the chain alone: no walk's rules
+    // stop it, only the memory's room.
+    bool ahead = false;
 
     bool recording() const { return chain->positions.size() < max_tokens && owner->total_tokens_ < max_total_tokens; }
 
@@ -116,6 +120,7 @@ struct TokenChains::Recorder {
         const uint64_t position = static_cast<uint64_t>(bytes - 1 - owner->data_);
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(count);
+        if (ahead && !recording()) return record_full;
         if (recording()) {
             const int32_t last = chain->last_literal;
             if (last != 0 && last + count <= format::max_literal_run) {
@@ -127,13 +132,14 @@ struct TokenChains::Recorder {
         }
         const bool pair = walk_previous != 0 && walk_previous + count <= format::max_literal_run;
         walk_previous = count;
-        return pair ? not_a_packers_block : 0;
+        return pair && !ahead ? not_a_packers_block : 0;
     }
 
     int32_t match(int32_t, int32_t length, int32_t distance) {
         const uint64_t position = next;
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(tail_size);
+        if (ahead && !recording()) return record_full;
         if (recording()) {
             const std::size_t index = chain->positions.size();
             const int64_t slack = chain->before[index] - distance;
@@ -150,7 +156,7 @@ struct TokenChains::Recorder {
     }
 };
 
-TokenChains::TokenChains(const uint8_t* data) : data_(data) {
+TokenChains::TokenChains(const uint8_t* data, uint64_t length) : data_(data), length_(length) {
     // Chains are held by pointer while a walk goes from one to the next.
     chains_.reserve(max_chains);
 }
@@ -446,6 +452,7 @@ void TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t 
     Recorder recorder{this, &chain, reached.at, token::match_tail_size(chain.method), reached.previous_literal};
     const std::size_t recorded = chain.positions.size();
     const token::WalkEnd end = walk_from(chain.method, data_ + reached.at, reached.produced, size, bounds, recorder);
+    if (end.error != joined_chain && recorder.recording()) record_ahead(chain);
     spent_tokens_ += chain.positions.size() - recorded;
     // A walk may start where the chain ends (unless another chain goes on
     // from there).
@@ -457,6 +464,23 @@ void TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t 
                           static_cast<uint64_t>(end.next - data_), end.produced, recorder.walk_previous);
     }
     step.answer(end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0);
+}
+
+// Goes on recording `chain` past where a walk stopped, record_ahead bytes
+// of the data or up to another chain: the walks of the next offsets that
+// follow the chain then find their ends in it, without a walk of their own
+// (on near-periodic data each goes a period or two past the last one's).
+// The record's output is the chain's own, so that no match's source lies
+// before it, and whatever a walk's rules refuse is recorded as for any
+// token: walks tell from the record where they stop.
+void TokenChains::record_ahead(Chain& chain) {
+    const uint64_t from = chain.open_end;
+    if (from >= length_) return;
+    const token::BoundedBlock bounds{data_ + std::min(length_, from + record_ahead_bytes)};
+    Recorder recorder{this, &chain, from, token::match_tail_size(chain.method), chain.last_literal};
+    recorder.ahead = true;
+    constexpr int32_t far_output = int32_t{1} << 30;  // past any distance, far below the largest int32_t
+    walk_from(chain.method, data_ + from, far_output, INT32_MAX, bounds, recorder);
 }
 
 // The walk of the block at `offset`, which starts on no chain: it looks

@@ -47,7 +47,7 @@ namespace kolvanelz::scan {
 
 class TokenChains {
   public:
-    explicit TokenChains(const uint8_t* data);
+    TokenChains(const uint8_t* data, uint64_t length);
 
     // What credible_block_length() gives for the block at `offset`, whose
     // header the caller has checked (a token method, a size of at least the
@@ -130,6 +130,8 @@ class TokenChains {
     void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     void walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void record_ahead(Chain& chain);
+    static constexpr uint64_t record_ahead_bytes = 2048;
     int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
     int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
 
@@ -140,6 +142,7 @@ class TokenChains {
     static std::size_t first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below);
 
     const uint8_t* data_;
+    uint64_t length_;
     std::vector<Chain> chains_;
     std::unique_ptr<Entry[], FreeEntries> index_;  // a slot a position and method
     std::size_t total_tokens_ = 0;
