@@ -169,6 +169,39 @@ namespace {
 
 // One table a method, so that the slots of nearby positions, which a walk
 // looks up in turn, share cache lines.
+// The index of the first of values[from, to) that is not below `value`
+// (they ascend), or `to`: a search whose steps choose without a branch,
+// which no predictor could guess.
+template <class T>
+std::size_t first_not_below(const std::vector<T>& values, std::size_t from, std::size_t to, T value) {
+    std::size_t count = to - from;
+    if (count == 0) return from;
+    const T* at = values.data() + from;
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        at = at[half] < value ? at + half : at;
+        count -= half;
+    }
+    return static_cast<std::size_t>(at - values.data()) + (*at < value ? 1 : 0);
+}
+
+// The same from `from` on, starting at `hint` (the answer of the last walk
+// on the chain, whose window or size ended a little before this one's)
+// when every value before it is below `value`: steps of growing length
+// from there, then the search, which then reads only nearby values.
+template <class T>
+std::size_t first_not_below_near(const std::vector<T>& values, std::size_t from, std::size_t hint, T value) {
+    const std::size_t size = values.size();
+    std::size_t low = from;
+    if (hint > from && hint <= size && values[hint - 1] < value) low = hint;
+    std::size_t high = low;
+    for (std::size_t step = 1; high < size && values[high] < value; step *= 2) {
+        low = high + 1;
+        high = std::min(size, high + step);
+    }
+    return first_not_below(values, low, high, value);
+}
+
 std::size_t slot_of(uint8_t method, uint64_t position, uint64_t span) {
     return static_cast<std::size_t>(position % span + (method == format::method_long ? span : 0));
 }
@@ -235,6 +268,8 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
         chain.last_use = 0;
+        chain.window_hint = 0;
+        chain.size_hint = 0;
     };
     // Walks start at ascending offsets: a chain that ends before this one
     // starts is never reached again.
@@ -339,6 +374,8 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     chain.positions.erase(chain.positions.begin(), chain.positions.begin() + cut);
     chain.before.erase(chain.before.begin(), chain.before.begin() + cut);
     chain.first_token += count;
+    chain.window_hint = 0;
+    chain.size_hint = 0;
     total_tokens_ -= count;
     const auto matches = std::lower_bound(chain.match_index.begin(), chain.match_index.end(), count);
     const std::ptrdiff_t dropped = matches - chain.match_index.begin();
@@ -411,9 +448,8 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     // (A walk that goes on past the chain's end, the common case on
     // near-periodic data, needs neither search.)
     if (chain.open_end > window_end) {
-        const auto later = std::upper_bound(chain.positions.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                                            chain.positions.end(), window_end);
-        const std::size_t i = static_cast<std::size_t>(later - chain.positions.begin());
+        const std::size_t i = first_not_below_near(chain.positions, k + 1, chain.window_hint, window_end + 1);
+        chain.window_hint = i;
         if (i < n) {
             past_window = i - 1;
         } else {
@@ -423,9 +459,9 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     // The first token that brings the output to the size.
     std::size_t at_size = n;
     if (chain.before[n] >= base + size) {
-        const auto got = std::lower_bound(chain.before.begin() + static_cast<std::ptrdiff_t>(k) + 1, chain.before.end(),
-                                          base + size);
-        at_size = static_cast<std::size_t>(got - chain.before.begin()) - 1;
+        const std::size_t i = first_not_below_near(chain.before, k + 1, chain.size_hint, base + size);
+        chain.size_hint = i;
+        at_size = i - 1;
     }
     std::size_t first_failure = past_window;
     {

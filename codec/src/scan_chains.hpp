@@ -86,6 +86,9 @@ class TokenChains {
         std::vector<std::vector<int64_t>> slack_span_min;
         std::vector<std::size_t> pair_index;  // runs that one run before them could carry
         uint64_t last_use = 0;
+        // Where the last walk's window and size ended (token indices).
+        std::size_t window_hint = 0;
+        std::size_t size_hint = 0;
     };
     // The slack's minimum over any range of matches in a few lookups: the
     // part of its first block, the part of its last, and the blocks between
