@@ -11,6 +11,8 @@
 #include <tuple>
 #include <utility>
 
+#include "scan_walk.hpp"
+
 namespace kolvanelz::scan {
 
 namespace {
@@ -92,15 +94,22 @@ void take_length(std::vector<CandidateRun>& runs, const std::vector<std::size_t>
 // Appends the kept candidates of runs[first, last) to `blocks`, by offset.
 void resolve_cluster(std::vector<CandidateRun>& runs, std::size_t first, std::size_t last, const ExactCheck& is_exact,
                      std::vector<kolvanelz_block>* blocks) {
-    // The runs by packed length, longest first; within a length, by offset.
-    std::vector<std::size_t> order(last - first);
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = first + i;
-    // A total order (the index breaks ties), so a plain sort does: an
-    // instantiation with the lambda stays inside the library, which exports
-    // nothing but its C functions.
-    std::sort(order.begin(), order.end(), [&runs](std::size_t a, std::size_t b) {
-        return runs[a].packed_length != runs[b].packed_length ? runs[a].packed_length > runs[b].packed_length : a < b;
-    });
+    // The runs by packed length, longest first; within a length, by offset
+    // (their index): sorted as keys that hold both, the shortfall of the
+    // length from the longest in the high bits and the index below, so that
+    // the sort compares numbers rather than reading runs far apart.
+    constexpr int index_bits = 64 - 18;
+    static_assert(max_token_block_length < (int64_t{1} << (64 - index_bits)));
+    std::vector<uint64_t> keys(last - first);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto shortfall = static_cast<uint64_t>(max_token_block_length - runs[first + i].packed_length);
+        keys[i] = shortfall << index_bits | (first + i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        order[i] = static_cast<std::size_t>(keys[i] & ((uint64_t{1} << index_bits) - 1));
+    }
     KeptBlocks kept;
     for (const Pass pass : {Pass::exact, Pass::inexact}) {
         for (std::size_t i = 0; i < order.size();) {
