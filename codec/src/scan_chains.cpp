@@ -537,7 +537,7 @@ void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, O
             return step.reach(Outcome::Kind::on_chain, found.chain, found.index, at, end.produced,
                               shape.shape.previous_literal);
         }
-        look = look > INT32_MAX / 2 ? INT32_MAX : 2 * look;
+        look = std::min(2 * look, last_look);
         shape.left = look;
     }
     step.answer(walked(offset, size, window, end));

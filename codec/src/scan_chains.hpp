@@ -26,13 +26,17 @@
 // recording stops where it runs into another chain, which then carries on.
 //
 // Walks are recorded once they run long (short ones cost less than the
-// record) and fail (credible blocks are few), while records are being used
-// (see recording_credit_), and the records are given up where they cost
-// more than they spare; a chain holds at most max_tokens tokens, all chains
-// at most max_total_tokens, and the memory keeps max_chains of them, dead
-// ones (behind the walks) and then the least recently used going first: at
-// most about 40 MiB (about 36 bytes a token, twice that while vectors
-// grow, and the 2 MiB table, whose pages are only touched where used).
+// record) and fail (credible blocks are few; a credible walk that starts
+// inside the last credible block is recorded too: near-periodic data starts
+// one at every period), while records are being used (see
+// recording_credit_), and the records are given up where they cost more
+// than they spare. A record goes on a little past where its walk stopped,
+// so that the walks of the next offsets end inside it. A chain holds at
+// most max_tokens tokens, all chains at most max_total_tokens, and the
+// memory keeps max_chains of them, dead ones (behind the walks) and then
+// the least recently used going first: at most about 60 MiB (about 56 bytes
+// a token, twice that while vectors grow, and the 2 MiB table, whose pages
+// are only touched where used).
 #pragma once
 
 #include <cstddef>
@@ -63,8 +67,11 @@ class TokenChains {
     // A walk of this many block bytes or more starts a chain.
     static constexpr int64_t long_walk = 512;
     // A walk that has not started on a chain looks for one after this many
-    // tokens, then after twice as many more, and so on.
+    // tokens, then after twice as many more, and so on up to every
+    // last_look tokens (a walk may join a chain anywhere: looking costs less
+    // than walking on far past the join).
     static constexpr int32_t first_look = 2;
+    static constexpr int32_t last_look = 16;
 
   private:
     struct Chain {
