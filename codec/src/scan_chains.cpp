@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "block_format.hpp"
@@ -546,14 +547,17 @@ void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, O
 // The answer of a walk of the block at `offset` that started on no chain
 // and ended at `end`. A long walk that failed is walked again, recording,
 // for the walks after it; so is a credible one that starts inside the last
-// credible block. (Credible blocks of a ROM lie apart, and recording their
-// tokens would cost more than it saves; near-periodic data starts one at
-// every period, each a little different from the last.) The answer is
-// known: where the recording runs into another chain, it stops.
+// credible block and has its header. (Credible blocks of a ROM lie apart,
+// and recording their tokens would cost more than it saves; near-periodic
+// data starts one at every period, each a little different from the last,
+// while edits that make headers of other sizes make blocks that the next
+// ones do not follow.) The answer is known: where the recording runs into
+// another chain, it stops.
 int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end) {
     const uint8_t* block = data_ + offset;
     const bool credible = end.error == 0 && end.produced == size;
-    if ((!credible || offset < credible_end_) && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
+    const bool like_the_last = offset < credible_end_ && std::memcmp(block, credible_header_, format::header_size) == 0;
+    if ((!credible || like_the_last) && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
         recording_credit_ -= recording_cost;
         const uint64_t start = offset + format::header_size;
         Outcome recording;
@@ -565,7 +569,10 @@ int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, cons
 
 int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
     const int32_t length = length_of(offset, size, window, read);
-    if (length > 0) credible_end_ = std::max(credible_end_, offset + static_cast<uint64_t>(length));
+    if (length > 0) {
+        credible_end_ = std::max(credible_end_, offset + static_cast<uint64_t>(length));
+        std::memcpy(credible_header_, data_ + offset, format::header_size);
+    }
     return length;
 }
 

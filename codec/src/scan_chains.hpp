@@ -161,8 +161,10 @@ class TokenChains {
     uint64_t reach_[2] = {0, 0};
     uint64_t& reach(uint8_t method) { return reach_[method == format::method_long ? 1 : 0]; }
     uint64_t clock_ = 0;
-    // Just past the farthest credible block found so far.
+    // Just past the farthest credible block found so far, and the header
+    // of the last one.
     uint64_t credible_end_ = 0;
+    uint8_t credible_header_[format::header_size] = {};
     // Recordings left: data whose walks never meet one another's tokens
     // would otherwise pay for a record at every long walk. A use of a chain
     // saves about one walk and a recording costs about two.
