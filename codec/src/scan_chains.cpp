@@ -535,6 +535,18 @@ void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, O
         const uint64_t at = static_cast<uint64_t>(end.next - data_);
         const Found found = find(method, at);
         if (found.chain != nullptr) {
+            // A long way to the join: the way is recorded too, up to the
+            // chain it joins, for the walks that start on it a period or
+            // more later (the chain joined is kept from the recording's
+            // choice of a slot).
+            const uint64_t start = offset + format::header_size;
+            if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= recording_cost) {
+                recording_credit_ -= recording_cost;
+                found.chain->last_use = clock_;
+                Outcome recording;
+                recording.reached = {start, 0, 0};
+                walk_on(fresh_chain(method, start), offset, size, window, recording);
+            }
             return step.reach(Outcome::Kind::on_chain, found.chain, found.index, at, end.produced,
                               shape.shape.previous_literal);
         }
