@@ -104,6 +104,7 @@ class ChainSearch {
         }
         int32_t nice_length = limit;
         int32_t nearest = 0;
+        if constexpr (kind == DataKind::few_strings) leading_run_ = periodic_run(input_ + position, limit);
         // Each phase returns true once it has answered.
         if (!inside_run(position, limit, answer) && !across_run(position, limit, nice_length, answer) &&
             !nearest_candidate(position, nearest, answer) &&
@@ -273,6 +274,16 @@ class ChainSearch {
         answer = found.best < limits_.min_match ? Match{} : match_of(found);
     }
 
+    // How many of the `limit` bytes at `current` each repeat the byte four
+    // before, the first four counted (a run of one byte, of 16-bit words or
+    // of 32-bit ones); 0 for fewer than long_run.
+    static int32_t periodic_run(const uint8_t* current, int32_t limit) {
+        constexpr int32_t period = 4;
+        if (limit < long_run) return 0;
+        const int32_t run = period + common_prefix(current, current + period, 0, limit - period);
+        return run < long_run ? 0 : run;
+    }
+
     // The chain of the method's shortest keys.
     const HashChain& first_chain() {
         if (first_ == nullptr) first_ = &chains_.chain(first_index_);
@@ -394,9 +405,15 @@ class ChainSearch {
         const std::size_t index = chains_.index_within(best, first_index_);
         const HashChain& chain = chains_.chain(index);
         const int32_t key_length = chains_.key_length(index);
-        Jump chosen{&chain, 0, chain.previous(candidate)};
+        // On data of few strings, the keys inside a long run at the start of
+        // the position (of one byte, of words) recur at every period of each
+        // such run in the input: their chains are dense. The weighed offsets
+        // begin where the keys reach past the run.
+        const int32_t first =
+            kind == DataKind::few_strings ? std::clamp(leading_run_ + 1 - key_length, 0, best - key_length) : 0;
+        Jump chosen{&chain, first, chain.previous(candidate + first)};
         // Offsets past the first few seldom lead farther back than these do.
-        for (int32_t k = 1; k + key_length <= best && k <= weighed_offsets; ++k) {
+        for (int32_t k = first + 1; k + key_length <= best && k <= first + weighed_offsets; ++k) {
             const int32_t next = chain.previous(candidate + k);
             if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
         }
@@ -418,6 +435,9 @@ class ChainSearch {
     const HashChain* first_ = nullptr;
     // The length found by the last search that found candidates.
     int32_t last_length_ = 0;
+    // On data of few strings, the length of the run at the start of the
+    // searched position (periodic_run).
+    int32_t leading_run_ = 0;
 };
 
 // Follows the greedy parse of one method with the chain search and tells
