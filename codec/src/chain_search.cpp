@@ -46,33 +46,11 @@ namespace kolvanelz {
 
 namespace {
 
-// What a search is tuned to, told once an input: data of a small alphabet
-// (hash_chains.hpp); data of a wider one whose 4-byte strings are few, each
-// repeated in many places (a map of tile indices: few distinct tiles, laid
-// out in many orders); other data.
+// What a search is tuned to, told once an input by the chains
+// (hash_chains.hpp): data of a small alphabet; data of a wider one whose
+// 4-byte strings are few, each repeated in many places (a map of tile
+// indices: few distinct tiles, laid out in many orders); other data.
 enum class DataKind { small_alphabet, few_strings, varied };
-
-// A sample of the input's 4-byte strings, at every 15th position, holds at
-// most one distinct string in eight. The count is of slots of a small hashed
-// set: collisions make it a little low, which only moves the line.
-bool few_distinct_strings(const uint8_t* input, int32_t length) {
-    constexpr int32_t stride = 15;
-    constexpr int slot_bits = 13;
-    const int32_t samples = length < 4 ? 0 : (length - 4) / stride + 1;
-    const int32_t most = samples / 8;
-    uint64_t seen[(std::size_t{1} << slot_bits) / 64] = {};
-    int32_t distinct = 0;
-    for (int32_t i = 0; i + 4 <= length; i += stride) {
-        uint32_t word;
-        std::memcpy(&word, input + i, 4);
-        const uint32_t slot = (word * 2654435761u) >> (32 - slot_bits);
-        const uint64_t bit = uint64_t{1} << (slot % 64);
-        distinct += (seen[slot / 64] & bit) == 0 ? 1 : 0;
-        seen[slot / 64] |= bit;
-        if (distinct > most) return false;
-    }
-    return true;
-}
 
 // The search of one method over the chains, with the greedy window, for
 // one kind of data.
@@ -497,12 +475,12 @@ struct BlockRecord {
 };
 
 template <typename Record>
-bool parse_with_chains(ChainSet& chain_set, bool few_strings, const uint8_t* input, int32_t length,
-                       const format::MethodLimits& limits, int64_t step_budget, Record& record) {
+bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                       int64_t step_budget, Record& record) {
     if (chain_set.small_alphabet()) {
         return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record);
     }
-    if (few_strings) {
+    if (chain_set.few_strings()) {
         return parse_with_chains<DataKind::few_strings>(chain_set, input, length, limits, step_budget, record);
     }
     return parse_with_chains<DataKind::varied>(chain_set, input, length, limits, step_budget, record);
@@ -511,21 +489,17 @@ bool parse_with_chains(ChainSet& chain_set, bool few_strings, const uint8_t* inp
 }  // namespace
 
 GreedyMatchFinder::GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget)
-    : input_(input),
-      length_(length),
-      step_budget_(step_budget),
-      chains_(input, length, tables),
-      few_strings_(!chains_.small_alphabet() && few_distinct_strings(input, length)) {}
+    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
     TableRecord record{matches, TokenStreamSize(limits)};
-    if (!parse_with_chains(chains_, few_strings_, input_, length_, limits, step_budget_, record)) return std::nullopt;
+    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record)) return std::nullopt;
     return record.size.bytes();
 }
 
 std::optional<int32_t> GreedyMatchFinder::write(uint8_t method, uint8_t* output) {
     BlockRecord record{input_, method, output + token::write_header(output, method, length_)};
-    if (!parse_with_chains(chains_, few_strings_, input_, length_, format::limits_for(method), step_budget_, record)) {
+    if (!parse_with_chains(chains_, input_, length_, format::limits_for(method), step_budget_, record)) {
         return std::nullopt;
     }
     return static_cast<int32_t>(record.out - output);

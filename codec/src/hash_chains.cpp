@@ -3,12 +3,39 @@
 #include "hash_chains.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "match_hash.hpp"
 #include "pack_memory.hpp"
 
 namespace kolvanelz {
+
+namespace {
+
+// A sample of the input's 4-byte strings, at every 15th position, holds at
+// most one distinct string in eight. The count is of slots of a small hashed
+// set: collisions make it a little low, which only moves the line.
+bool few_distinct_strings(const uint8_t* input, int32_t length) {
+    constexpr int32_t stride = 15;
+    constexpr int slot_bits = 13;
+    const int32_t samples = length < 4 ? 0 : (length - 4) / stride + 1;
+    const int32_t most = samples / 8;
+    uint64_t seen[(std::size_t{1} << slot_bits) / 64] = {};
+    int32_t distinct = 0;
+    for (int32_t i = 0; i + 4 <= length; i += stride) {
+        uint32_t word;
+        std::memcpy(&word, input + i, 4);
+        const uint32_t slot = (word * 2654435761u) >> (32 - slot_bits);
+        const uint64_t bit = uint64_t{1} << (slot % 64);
+        distinct += (seen[slot / 64] & bit) == 0 ? 1 : 0;
+        seen[slot / 64] |= bit;
+        if (distinct > most) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 template <int key_length>
 HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest) {
@@ -61,7 +88,9 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
         seen[input[i]] = true;
     }
     small_alphabet_ = distinct <= most_letters;
-    const std::span<const int> key_lengths = !small_alphabet_          ? std::span<const int>(wide_alphabet_key_lengths)
+    few_strings_ = !small_alphabet_ && few_distinct_strings(input, length);
+    const std::span<const int> key_lengths = few_strings_              ? std::span<const int>(few_string_key_lengths)
+                                             : !small_alphabet_        ? std::span<const int>(wide_alphabet_key_lengths)
                                              : distinct <= two_letters ? std::span<const int>(two_letter_key_lengths)
                                                                        : std::span<const int>(all_key_lengths);
     std::copy(key_lengths.begin(), key_lengths.end(), key_lengths_);
