@@ -86,7 +86,7 @@ class ChainSearch {
         // Each phase returns true once it has answered.
         if (!inside_run(position, limit, answer) && !across_run(position, limit, nice_length, answer) &&
             !nearest_candidate(position, nearest, answer) &&
-            !(small_alphabet && probe_long_keys(position, nice_length, answer))) {
+            !(kind != DataKind::varied && probe_long_keys(position, nice_length, answer))) {
             walk_first_chain(position, nice_length, nearest, answer);
         }
         result = answer;
@@ -137,7 +137,7 @@ class ChainSearch {
     // Phase 4 probes keys this much shorter than the last match, and at
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
-    static constexpr int probes = 2;
+    static constexpr int probes = small_alphabet ? 2 : 1;
 
     static Match match_of(const Walk& walk) {
         return Match{static_cast<uint16_t>(walk.best), static_cast<uint16_t>(walk.source)};
@@ -213,7 +213,7 @@ class ChainSearch {
     // the longest; where none exists, the matches are shorter than the key,
     // and the next shorter key is tried once more.
     bool probe_long_keys(int32_t position, int32_t& nice_length, Match& answer) {
-        int32_t probed_length = std::min(last_length_ - probe_margin, nice_length);
+        int32_t probed_length = small_alphabet ? std::min(last_length_ - probe_margin, nice_length) : nice_length;
         for (int probe = 0; probe < probes && probed_length > chains_.key_length(first_index_); ++probe) {
             const std::size_t index = chains_.index_within(probed_length, first_index_);
             if (index == first_index_) break;
