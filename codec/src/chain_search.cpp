@@ -20,7 +20,9 @@
 // 3. the first chain (of the method's shortest match) gives the nearest
 //    candidate, or none within the window, which answers "no match";
 // 4. on data of a small alphabet, the chain of a key one byte shorter than
-//    the last match is probed first: matches there are long and alike;
+//    the last match is probed first: matches there are long and alike; on
+//    data of few strings, the chain of the longest key past the run at the
+//    position's start;
 // 5. the walk from the nearest candidate on the first chain.
 //
 // Every chain entry visited is a step; the steps of a method's searches are
@@ -211,7 +213,11 @@ class ChainSearch {
     // Where a match as long as a key nearly as long as the last match
     // exists, it is on that key's sparse chain and the walk from there finds
     // the longest; where none exists, the matches are shorter than the key,
-    // and the next shorter key is tried once more.
+    // and the next shorter key is tried once more. On data of few strings
+    // the one probe is of the longest key within reach (the key ladder has
+    // one long key), at the first offset where it reaches past the run at
+    // the position's start: it finds every match longer than the run, and
+    // the first chain is left the shorter ones.
     bool probe_long_keys(int32_t position, int32_t& nice_length, Match& answer) {
         int32_t probed_length = small_alphabet ? std::min(last_length_ - probe_margin, nice_length) : nice_length;
         for (int probe = 0; probe < probes && probed_length > chains_.key_length(first_index_); ++probe) {
@@ -219,15 +225,19 @@ class ChainSearch {
             if (index == first_index_) break;
             const HashChain& chain = chains_.chain(index);
             const int32_t key_length = chains_.key_length(index);
-            const Walk probed =
-                walk(position, nice_length, Walk{key_length - 1, 0}, Jump{&chain, 0, chain.previous(position)});
-            if (probed.best >= key_length) {
+            const int32_t offset = kind == DataKind::few_strings && probe == 0
+                                       ? std::clamp(leading_run_ + 1 - key_length, 0, nice_length - key_length)
+                                       : 0;
+            const int32_t shortest = offset + key_length;
+            const Walk probed = walk(position, nice_length, Walk{shortest - 1, 0},
+                                     Jump{&chain, offset, chain.previous(position + offset)});
+            if (probed.best >= shortest) {
                 last_length_ = probed.best;
                 answer = match_of(probed);
                 return true;
             }
-            nice_length = key_length - 1;
-            probed_length = key_length - 1;
+            nice_length = shortest - 1;
+            probed_length = offset > 0 ? nice_length : key_length - 1;
         }
         return false;
     }
