@@ -20,9 +20,9 @@
 // 3. the first chain (of the method's shortest match) gives the nearest
 //    candidate, or none within the window, which answers "no match";
 // 4. on data of a small alphabet, the chain of a key one byte shorter than
-//    the last match is probed first: matches there are long and alike; on
-//    data of few strings, the chain of the longest key past the run at the
-//    position's start;
+//    the last match is probed, before phase 3, whose answer is then seldom
+//    needed: matches there are long and alike; on data of few strings, the
+//    chain of the longest key past the run at the position's start;
 // 5. the walk from the nearest candidate on the first chain.
 //
 // Every chain entry visited is a step; the steps of a method's searches are
@@ -69,6 +69,7 @@ class ChainSearch {
           limits_(limits),
           window_(format::greedy_window(limits)),
           first_index_(limits.min_match == chains.key_length(0) ? 0 : 1),
+          probed_from_(chains.key_length(first_index_) + probe_margin),
           steps_left_(step_budget) {}
 
     // Writes to `result` the longest match at `position` within the window,
@@ -87,8 +88,9 @@ class ChainSearch {
         if constexpr (kind == DataKind::few_strings) leading_run_ = periodic_run(input_ + position, limit);
         // Each phase returns true once it has answered.
         if (!inside_run(position, limit, answer) && !across_run(position, limit, nice_length, answer) &&
+            !(small_alphabet && last_length_ > probed_from_ && probe_long_keys(position, nice_length, answer)) &&
             !nearest_candidate(position, nearest, answer) &&
-            !(kind != DataKind::varied && probe_long_keys(position, nice_length, answer))) {
+            !(kind == DataKind::few_strings && probe_long_keys(position, nice_length, answer))) {
             walk_first_chain(position, nice_length, nearest, answer);
         }
         result = answer;
@@ -419,6 +421,8 @@ class ChainSearch {
     const format::MethodLimits& limits_;
     int32_t window_;
     std::size_t first_index_;
+    // Below this last length, no key longer than the first is probed.
+    int32_t probed_from_;
     int64_t steps_left_;
     const HashChain* first_ = nullptr;
     // The length found by the last search that found candidates.
