@@ -70,7 +70,8 @@ class ChainSearch {
           window_(format::greedy_window(limits)),
           first_index_(limits.min_match == chains.key_length(0) ? 0 : 1),
           probed_from_(chains.key_length(first_index_) + probe_margin),
-          steps_left_(step_budget) {}
+          steps_left_(step_budget),
+          scans_left_(first_index_ == 0 ? length / scanned_share : 0) {}
 
     // Writes to `result` the longest match at `position` within the window,
     // the nearest of equally long ones; Match{} when it is shorter than the
@@ -89,6 +90,7 @@ class ChainSearch {
         // Each phase returns true once it has answered.
         if (!inside_run(position, limit, answer) && !across_run(position, limit, nice_length, answer) &&
             !(small_alphabet && last_length_ > probed_from_ && probe_long_keys(position, nice_length, answer)) &&
+            !(small_alphabet && scan_window(position, nice_length, answer)) &&
             !nearest_candidate(position, nearest, answer) &&
             !(kind == DataKind::few_strings && probe_long_keys(position, nice_length, answer))) {
             walk_first_chain(position, nice_length, nearest, answer);
@@ -142,6 +144,8 @@ class ChainSearch {
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
     static constexpr int probes = small_alphabet ? 2 : 1;
+    // scan_window compares at most one candidate per this many input bytes.
+    static constexpr int32_t scanned_share = 16;
 
     static Match match_of(const Walk& walk) {
         return Match{static_cast<uint16_t>(walk.best), static_cast<uint16_t>(walk.source)};
@@ -242,6 +246,34 @@ class ChainSearch {
             probed_length = offset > 0 ? nice_length : key_length - 1;
         }
         return false;
+    }
+
+    // Phases 3 and 5 at once, on data of a small alphabet, while the chain
+    // of 3-byte keys is not built (method '1' alone asks for it): where the
+    // probes answer nearly every search, the few they leave (most near the
+    // input's start, where the window is short) cost less compared with
+    // every candidate in the window than that chain's pass over the input.
+    // The candidates compared in all are held to a share of the input;
+    // past it the chain is built.
+    bool scan_window(int32_t position, int32_t nice_length, Match& answer) {
+        const int32_t nearest_allowed = std::max(0, position - window_);
+        if (first_ != nullptr || position - nearest_allowed > scans_left_) return false;
+        scans_left_ -= position - nearest_allowed;
+        const uint8_t* current = input_ + position;
+        Walk found{limits_.min_match - 1, 0};
+        Tail tail = tail_of(current, found.best, nice_length);
+        for (int32_t candidate = position - 1; candidate >= nearest_allowed; --candidate) {
+            if (!tail.agrees(input_ + candidate)) continue;
+            const int32_t common = common_prefix(input_ + candidate, current, 0, nice_length);
+            if (common > found.best) {
+                found = Walk{common, candidate};
+                if (common == nice_length) break;
+                tail = tail_of(current, common, nice_length);
+            }
+        }
+        last_length_ = found.best;
+        answer = found.best < limits_.min_match ? Match{} : match_of(found);
+        return true;
     }
 
     // Phase 5: the walk from the nearest candidate on the first chain.
@@ -424,6 +456,8 @@ class ChainSearch {
     // Below this last length, no key longer than the first is probed.
     int32_t probed_from_;
     int64_t steps_left_;
+    // Candidates that scan_window may still compare.
+    int32_t scans_left_;
     const HashChain* first_ = nullptr;
     // The length found by the last search that found candidates.
     int32_t last_length_ = 0;
