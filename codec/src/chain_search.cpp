@@ -71,7 +71,7 @@ class ChainSearch {
           first_index_(limits.min_match == chains.key_length(0) ? 0 : 1),
           probed_from_(chains.key_length(first_index_) + probe_margin),
           steps_left_(step_budget),
-          scans_left_(first_index_ == 0 ? length / scanned_share : 0) {}
+          scans_left_(small_alphabet && first_index_ == 0 ? length / scanned_share : 0) {}
 
     // Writes to `result` the longest match at `position` within the window,
     // the nearest of equally long ones; Match{} when it is shorter than the
@@ -456,14 +456,14 @@ class ChainSearch {
     // Below this last length, no key longer than the first is probed.
     int32_t probed_from_;
     int64_t steps_left_;
-    // Candidates that scan_window may still compare.
-    int32_t scans_left_;
     const HashChain* first_ = nullptr;
     // The length found by the last search that found candidates.
     int32_t last_length_ = 0;
     // On data of few strings, the length of the run at the start of the
     // searched position (periodic_run).
     int32_t leading_run_ = 0;
+    // Candidates that scan_window may still compare.
+    int32_t scans_left_;
 };
 
 // Follows the greedy parse of one method with the chain search and tells
