@@ -76,8 +76,9 @@ class ChainSearch {
     // Writes to `result` the longest match at `position` within the window,
     // the nearest of equally long ones; Match{} when it is shorter than the
     // method allows. False when the step budget ran out (`result` is then
-    // of no use).
-    bool search(int32_t position, Match& result) {
+    // of no use). Aligned to a cache line, so that its loops keep their
+    // place in the instruction cache lines whatever code comes before them.
+    [[gnu::aligned(64)]] bool search(int32_t position, Match& result) {
         Match answer{};
         const int32_t limit = std::min(limits_.max_match, length_ - position);
         if (position <= 0 || limit < limits_.min_match) {
