@@ -67,6 +67,15 @@ constexpr int32_t stored_block_size(int32_t length) {
     return header_size + length;
 }
 
+// The fewest bytes that tokens covering `length` input bytes can take with
+// method `m`: no token covers more than the longest match for less than two
+// bytes (a literal run of c bytes costs c + 1, at least two a longest match's
+// worth of its bytes) or than a match token costs.
+constexpr int32_t least_token_bytes(const MethodLimits& m, int32_t length) {
+    const int32_t least_token = m.token_size < 2 ? m.token_size : 2;
+    return least_token * ((length + m.max_match - 1) / m.max_match);
+}
+
 // Worst case of a token-stream pack (no match anywhere): every 128 bytes cost
 // one control byte. It also covers the stored block and a pad byte.
 constexpr int32_t compress_bound(int32_t length) {

@@ -437,6 +437,7 @@ bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length
         [&](int32_t position, Match& match) {
             // The look-ahead that stopped at a position asks there again.
             if (position != last_position) {
+                if (record.gives_up(position)) return SearchAnswer::stop;
                 if (!chains.search(position, last)) return SearchAnswer::stop;
                 last_position = position;
                 record.found(position, last);
@@ -459,21 +460,44 @@ struct TableRecord {
     Match* matches;
     TokenStreamSize size;
     void found(int32_t position, const Match& match) { matches[position] = match; }
+    static constexpr bool gives_up(int32_t) { return false; }
     // The packs read the entries passed over too.
     void passed(int32_t from, int32_t until) { std::fill(matches + from, matches + until, Match{}); }
     void literals(int32_t, int32_t count) { size.add_literals(count); }
     void match(int32_t, const Match&) { size.add_match(); }
 };
 
-// The block itself, token by token, as pack_block writes it.
+// The block itself, token by token, as pack_block writes it, until it is
+// sure to be longer than `give_up_above` bytes.
 struct BlockRecord {
     const uint8_t* input;
+    int32_t length;
     uint8_t method;
+    const uint8_t* block;
     uint8_t* out;
+    int32_t give_up_above;
+    // The fewest bytes the whole block can take, as last reckoned.
+    int32_t least_length = 0;
+    // The next search position where the block's least length is reckoned:
+    // every few hundred positions, so that the tokens and the searches between
+    // pay nothing for it.
+    int32_t next_check = 0;
+    static constexpr int32_t check_every = 256;
+
     void found(int32_t, const Match&) {}
     void passed(int32_t, int32_t) {}
     void literals(int32_t n, int32_t count) { out = token::write_literal_run(out, input + n, count); }
     void match(int32_t n, const Match& match) { out = token::write_match(out, method, match.length, n - match.source); }
+    // Before a search at `position`: the tokens written cover the input up to
+    // it at most, and the rest takes at least what the least for the bytes
+    // from `position` on says.
+    bool gives_up(int32_t position) {
+        if (position < next_check) return false;
+        least_length = static_cast<int32_t>(out - block) +
+                       format::least_token_bytes(format::limits_for(method), length - position);
+        next_check = position + check_every;
+        return least_length > give_up_above;
+    }
 };
 
 template <typename Record>
@@ -503,12 +527,15 @@ std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limit
     return record.size.bytes();
 }
 
-std::optional<int32_t> GreedyMatchFinder::write(uint8_t method, uint8_t* output) {
-    BlockRecord record{input_, method, output + token::write_header(output, method, length_)};
+std::optional<GreedyMatchFinder::Written> GreedyMatchFinder::write(uint8_t method, uint8_t* output,
+                                                                   int32_t give_up_above) {
+    BlockRecord record{input_,       length_, method, output, output + token::write_header(output, method, length_),
+                       give_up_above};
     if (!parse_with_chains(chains_, few_strings_, input_, length_, format::limits_for(method), step_budget_, record)) {
+        if (record.least_length > give_up_above) return Written{record.least_length, false};
         return std::nullopt;
     }
-    return static_cast<int32_t>(record.out - output);
+    return Written{static_cast<int32_t>(record.out - output), true};
 }
 
 }  // namespace kolvanelz

@@ -2,6 +2,7 @@
 // at the positions the packer looks at.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,7 +52,16 @@ class GreedyMatchFinder {
     // method's step budget ran out (what it wrote is then a beginning of the
     // block, never more). No table: the tokens are written as the parse
     // finds them. `output` holds format::compress_bound(length) bytes.
-    std::optional<int32_t> write(uint8_t method, uint8_t* output);
+    //
+    // A block sure to be longer than `give_up_above` bytes (what it wrote and
+    // the fewest bytes its tokens for the rest can take exceed it) is not
+    // written on: the result is then that least length, above give_up_above,
+    // and `whole` false; the bytes written are the block's beginning.
+    struct Written {
+        int32_t length;
+        bool whole;
+    };
+    std::optional<Written> write(uint8_t method, uint8_t* output, int32_t give_up_above = INT32_MAX);
 
   private:
     const uint8_t* input_;

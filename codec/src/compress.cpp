@@ -5,6 +5,7 @@
 #include "compress.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -72,15 +73,6 @@ int32_t pack_chosen(const int32_t (&sizes)[std::size(trial_order)], Pack&& pack)
 constexpr int32_t chain_steps_per_byte = 24;
 constexpr int32_t chain_steps_floor = 4096;
 
-// The fewest bytes a method '1' block of `length` bytes can take: every
-// token covers at most the longest match, and none costs less than a match
-// token per that many bytes (a literal run of c bytes costs c + 1).
-constexpr int32_t least_short_block(int32_t length) {
-    constexpr format::MethodLimits limits = format::short_window;
-    static_assert(limits.token_size <= 2, "a literal run of one byte must cost no less than a match token");
-    return format::header_size + limits.token_size * ((length + limits.max_match - 1) / limits.max_match);
-}
-
 // What choose_and_pack leaves when the chains wrote both token-stream blocks
 // themselves, method '2' at output[0] and method '1' at `short_block`: the
 // chosen block at output[0] and, where its length is odd, the pad byte of
@@ -116,26 +108,29 @@ int32_t place_chosen(const uint8_t* input, uint8_t* output, int32_t length, cons
 
 // The greedy blocks by the chains, method '2' first, straight into the
 // output: the sizes of all three trials, or nothing when the chains gave up.
-// Where the method '2' block is shorter than any method '1' block can be,
-// and than the stored block, the method '1' trial can neither be chosen nor
-// leave the pad byte (the stored trial, written after it, is longer): it is
-// not written, and its size is given as that least size.
+// Method '1' is chosen only where its block is no longer than both others
+// (it wins ties); once it is sure to be longer, it can neither be chosen nor
+// leave the pad byte, which the longer of the other two then leaves: its
+// trial stops there (before its first search where no method '1' block can
+// be that short), its size given as the least it can have. Where the other
+// two are alike long, the pad byte at that length would be its own: it is
+// then written whole.
 std::optional<int32_t> write_greedy_blocks(GreedyPackMemory& memory, const uint8_t* input, uint8_t* output,
                                            int32_t length, int64_t chain_steps) {
     GreedyMatchFinder finder(memory.finder.chains, input, length, chain_steps);
-    const std::optional<int32_t> long_block = finder.write(format::method_long, output);
+    const std::optional<GreedyMatchFinder::Written> long_block = finder.write(format::method_long, output);
     if (!long_block) return std::nullopt;
     const int32_t stored = format::stored_block_size(length);
-    int32_t short_block = least_short_block(length);
-    if (*long_block >= short_block || *long_block >= stored) {
-        const std::optional<int32_t> written = finder.write(format::method_short, memory.short_block);
-        if (!written) return std::nullopt;
-        short_block = *written;
-    }
+    const int32_t give_up_above = long_block->length == stored ? INT32_MAX : std::min(long_block->length, stored);
+    const std::optional<GreedyMatchFinder::Written> short_block =
+        finder.write(format::method_short, memory.short_block, give_up_above);
+    if (!short_block) return std::nullopt;
     int32_t sizes[std::size(trial_order)];
     for (std::size_t i = 0; i < std::size(trial_order); ++i) {
         const uint8_t method = trial_order[i];
-        sizes[i] = method == format::method_short ? short_block : method == format::method_long ? *long_block : stored;
+        sizes[i] = method == format::method_short  ? short_block->length
+                   : method == format::method_long ? long_block->length
+                                                   : stored;
     }
     return place_chosen(input, output, length, memory.short_block, sizes);
 }

@@ -4,11 +4,14 @@
 // binary-tree finder (and so the exhaustive scan) gives there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "binary_tree_finder.hpp"
+#include "block_format.hpp"
 #include "chain_search.hpp"
 #include "greedy_parse.hpp"
 #include "input_families.hpp"
@@ -198,6 +201,43 @@ TEST(ChainsBudget, SpentBudgetIsReportedWhereverItRunsOut) {
         EXPECT_EQ(sizes->long_block, unlimited->long_block);
     }
     EXPECT_TRUE(sufficed);
+}
+
+// A block written with a bound it passes stops with a length between the
+// bound and its whole length; one within the bound is written whole, the
+// same block. Over both methods and bounds around each block's length.
+TEST(ChainsWrite, StopsOnlyWhereSureToBeLonger) {
+    kolvanelz::test::Rng rng(11u);
+    const Bytes inputs[] = {kolvanelz::test::random_letters(rng, 3000, 4),
+                            kolvanelz::test::random_letters(rng, 3000, 256), tile_indices(),
+                            zero_runs_between_colours()};
+    const auto tables = std::make_unique<kolvanelz::ChainTables>();
+    for (const Bytes& input : inputs) {
+        const int32_t n = static_cast<int32_t>(input.size());
+        std::vector<uint8_t> whole(static_cast<size_t>(kolvanelz::format::compress_bound(n)));
+        std::vector<uint8_t> bounded(whole.size());
+        for (const uint8_t method : {uint8_t{0x31}, uint8_t{0x32}}) {
+            kolvanelz::GreedyMatchFinder finder(*tables, input.data(), n, unlimited_steps);
+            const auto full = finder.write(method, whole.data());
+            ASSERT_TRUE(full.has_value() && full->whole);
+            for (const int32_t bound : {4, full->length / 2, full->length - 1, full->length, full->length + 1}) {
+                SCOPED_TRACE("method " + std::to_string(method) + " length " + std::to_string(n) + " bound " +
+                             std::to_string(bound));
+                const auto got = finder.write(method, bounded.data(), bound);
+                ASSERT_TRUE(got.has_value());
+                if (got->whole) {
+                    EXPECT_EQ(got->length, full->length);
+                    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + full->length, bounded.begin()));
+                } else {
+                    EXPECT_GT(got->length, bound);
+                    EXPECT_LE(got->length, full->length);
+                }
+                if (bound >= full->length) {
+                    EXPECT_TRUE(got->whole);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -286,6 +286,67 @@ void expect_compress_agrees(const Bytes& input, const Compressor& compressor,
     }
 }
 
+// ---- A method '1' trial sure to lose ---------------------------------------
+
+// compress() stops the method '1' trial once that block is sure to be longer
+// than the shorter of the other two; the pad byte must still be the one the
+// whole trials leave. Each input is built for one relation of the three
+// trial lengths, which the reference's own trials confirm first.
+struct TrialLengths {
+    int32_t short_block, long_block, stored;
+};
+
+struct LosingShortTrial {
+    const char* name;
+    Bytes input;
+    bool (*shape)(const TrialLengths&);
+    const char* shape_text;
+};
+
+std::vector<LosingShortTrial> losing_short_trials() {
+    kolvanelz::test::Rng rng(kolvanelz::test::rng_state);
+    const auto random_bytes = [&](int32_t size) { return kolvanelz::test::random_letters(rng, size, 256); };
+    // 2100 bytes and their first 21 again, out of the short window: the
+    // match saves what the 18 control bytes of the literal runs cost.
+    const Bytes far_prefix = random_bytes(2100);
+    const Bytes far_copy = concat({far_prefix, slice(far_prefix, 0, 21), random_bytes(10)});
+    const Bytes chunk301 = random_bytes(301);
+    const Bytes chunk302 = random_bytes(302);
+    return {
+        {"long_and_stored_alike_odd", far_copy,
+         [](const TrialLengths& t) {
+             return t.long_block == t.stored && t.short_block > t.stored && t.stored % 2 == 1;
+         },
+         "method 2 as long as stored, odd; method 1 longer"},
+        {"long_shortest_odd", concat({chunk302, chunk302, chunk302, chunk302, chunk302}),
+         [](const TrialLengths& t) {
+             return t.long_block < t.stored && t.long_block < t.short_block && t.long_block % 2 == 1;
+         },
+         "method 2 shortest, odd"},
+        {"long_shortest_even", concat({chunk301, chunk301, chunk301, chunk301, chunk301}),
+         [](const TrialLengths& t) {
+             return t.long_block < t.stored && t.long_block < t.short_block && t.long_block % 2 == 0;
+         },
+         "method 2 shortest, even"},
+        {"stored_shortest_odd", random_bytes(1001),
+         [](const TrialLengths& t) { return t.stored < t.long_block && t.stored < t.short_block && t.stored % 2 == 1; },
+         "stored shortest, odd"},
+    };
+}
+
+TEST(CompressLosingShortTrial, SameAsReference) {
+    for (const LosingShortTrial& c : losing_short_trials()) {
+        SCOPED_TRACE(c.name);
+        const TrialLengths t{reference_pack(c.input, 0x31, 0xA5).length, reference_pack(c.input, 0x32, 0xA5).length,
+                             reference_pack(c.input, 0x33, 0xA5).length};
+        ASSERT_TRUE(c.shape(t)) << c.shape_text << ": trials " << t.short_block << ", " << t.long_block << ", "
+                                << t.stored;
+        for (const Compressor& compressor : std::span(compressors).subspan(1)) {
+            expect_compress_agrees(c.input, compressor);
+        }
+    }
+}
+
 class PackGenerated : public ::testing::TestWithParam<kolvanelz::test::Family> {};
 
 TEST_P(PackGenerated, EveryPackerSameAsReference) {
