@@ -62,13 +62,7 @@ void expect_links_of(const Bytes& input, kolvanelz::ChainTables& tables) {
         << *first_wrong.second << ", want " << *first_wrong.first;
 }
 
-struct ChainCase {
-    std::string name;
-    Bytes data;
-};
-void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name << " (" << c.data.size() << " bytes)"; }
-
-std::vector<ChainCase> chain_cases() {
+std::vector<kolvanelz::test::Input> chain_cases() {
     kolvanelz::test::Rng rng(kolvanelz::test::rng_state);
     const struct {
         const char* name;
@@ -88,7 +82,7 @@ std::vector<ChainCase> chain_cases() {
     // Around the longest key (128), an odd and an even count of keys of every
     // length; none or one key of the longer ones.
     const int32_t lengths[] = {0, 1, 3, 4, 7, 8, 9, 33, 64, 65, 128, 129, 130, 131, 257, 4101};
-    std::vector<ChainCase> cases;
+    std::vector<kolvanelz::test::Input> cases;
     for (const auto& content : contents) {
         for (const int32_t length : lengths) {
             cases.push_back({std::string(content.name) + "_" + std::to_string(length), content.make(rng, length)});
@@ -99,7 +93,7 @@ std::vector<ChainCase> chain_cases() {
     return cases;
 }
 
-class HashChainBuild : public ::testing::TestWithParam<ChainCase> {};
+class HashChainBuild : public ::testing::TestWithParam<kolvanelz::test::Input> {};
 
 TEST_P(HashChainBuild, LinksNearestEarlierPositionOfSameHash) {
     const Bytes& input = GetParam().data;
@@ -116,7 +110,6 @@ TEST_P(HashChainBuild, LinksNearestEarlierPositionOfSameHash) {
     expect_links_of<128>(input, *tables);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, HashChainBuild, ::testing::ValuesIn(chain_cases()),
-                         kolvanelz::test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Inputs, HashChainBuild, ::testing::ValuesIn(chain_cases()), kolvanelz::test::ParamName());
 
 }  // namespace
