@@ -20,7 +20,9 @@
 // 3. the first chain (of the method's shortest match) gives the nearest
 //    candidate, or none within the window, which answers "no match";
 // 4. on data of a small alphabet, the chain of a key one byte shorter than
-//    the last match is probed first: matches there are long and alike;
+//    the last match is probed, before phase 3, whose answer is then seldom
+//    needed: matches there are long and alike; on data of few strings, the
+//    chain of the longest key past the run at the position's start;
 // 5. the walk from the nearest candidate on the first chain.
 //
 // Every chain entry visited is a step; the steps of a method's searches are
@@ -46,33 +48,11 @@ namespace kolvanelz {
 
 namespace {
 
-// What a search is tuned to, told once an input: data of a small alphabet
-// (hash_chains.hpp); data of a wider one whose 4-byte strings are few, each
-// repeated in many places (a map of tile indices: few distinct tiles, laid
-// out in many orders); other data.
+// What a search is tuned to, told once an input by the chains
+// (hash_chains.hpp): data of a small alphabet; data of a wider one whose
+// 4-byte strings are few, each repeated in many places (a map of tile
+// indices: few distinct tiles, laid out in many orders); other data.
 enum class DataKind { small_alphabet, few_strings, varied };
-
-// A sample of the input's 4-byte strings, at every 15th position, holds at
-// most one distinct string in eight. The count is of slots of a small hashed
-// set: collisions make it a little low, which only moves the line.
-bool few_distinct_strings(const uint8_t* input, int32_t length) {
-    constexpr int32_t stride = 15;
-    constexpr int slot_bits = 13;
-    const int32_t samples = length < 4 ? 0 : (length - 4) / stride + 1;
-    const int32_t most = samples / 8;
-    uint64_t seen[(std::size_t{1} << slot_bits) / 64] = {};
-    int32_t distinct = 0;
-    for (int32_t i = 0; i + 4 <= length; i += stride) {
-        uint32_t word;
-        std::memcpy(&word, input + i, 4);
-        const uint32_t slot = (word * 2654435761u) >> (32 - slot_bits);
-        const uint64_t bit = uint64_t{1} << (slot % 64);
-        distinct += (seen[slot / 64] & bit) == 0 ? 1 : 0;
-        seen[slot / 64] |= bit;
-        if (distinct > most) return false;
-    }
-    return true;
-}
 
 // The search of one method over the chains, with the greedy window, for
 // one kind of data.
@@ -89,13 +69,16 @@ class ChainSearch {
           limits_(limits),
           window_(format::greedy_window(limits)),
           first_index_(limits.min_match == chains.key_length(0) ? 0 : 1),
-          steps_left_(step_budget) {}
+          probed_from_(chains.key_length(first_index_) + probe_margin),
+          steps_left_(step_budget),
+          scans_left_(small_alphabet && first_index_ == 0 ? length / scanned_share : 0) {}
 
     // Writes to `result` the longest match at `position` within the window,
     // the nearest of equally long ones; Match{} when it is shorter than the
     // method allows. False when the step budget ran out (`result` is then
-    // of no use).
-    bool search(int32_t position, Match& result) {
+    // of no use). Aligned to a cache line, so that its loops keep their
+    // place in the instruction cache lines whatever code comes before them.
+    [[gnu::aligned(64)]] bool search(int32_t position, Match& result) {
         Match answer{};
         const int32_t limit = std::min(limits_.max_match, length_ - position);
         if (position <= 0 || limit < limits_.min_match) {
@@ -104,10 +87,13 @@ class ChainSearch {
         }
         int32_t nice_length = limit;
         int32_t nearest = 0;
+        if constexpr (kind == DataKind::few_strings) leading_run_ = periodic_run(input_ + position, limit);
         // Each phase returns true once it has answered.
         if (!inside_run(position, limit, answer) && !across_run(position, limit, nice_length, answer) &&
+            !(small_alphabet && last_length_ > probed_from_ && probe_long_keys(position, nice_length, answer)) &&
+            !(small_alphabet && scan_window(position, nice_length, answer)) &&
             !nearest_candidate(position, nearest, answer) &&
-            !(small_alphabet && probe_long_keys(position, nice_length, answer))) {
+            !(kind == DataKind::few_strings && probe_long_keys(position, nice_length, answer))) {
             walk_first_chain(position, nice_length, nearest, answer);
         }
         result = answer;
@@ -158,7 +144,9 @@ class ChainSearch {
     // Phase 4 probes keys this much shorter than the last match, and at
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
-    static constexpr int probes = 2;
+    static constexpr int probes = small_alphabet ? 2 : 1;
+    // scan_window compares at most one candidate per this many input bytes.
+    static constexpr int32_t scanned_share = 16;
 
     static Match match_of(const Walk& walk) {
         return Match{static_cast<uint16_t>(walk.best), static_cast<uint16_t>(walk.source)};
@@ -232,25 +220,61 @@ class ChainSearch {
     // Where a match as long as a key nearly as long as the last match
     // exists, it is on that key's sparse chain and the walk from there finds
     // the longest; where none exists, the matches are shorter than the key,
-    // and the next shorter key is tried once more.
+    // and the next shorter key is tried once more. On data of few strings
+    // the one probe is of the longest key within reach (the key ladder has
+    // one long key), at the first offset where it reaches past the run at
+    // the position's start: it finds every match longer than the run, and
+    // the first chain is left the shorter ones.
     bool probe_long_keys(int32_t position, int32_t& nice_length, Match& answer) {
-        int32_t probed_length = std::min(last_length_ - probe_margin, nice_length);
+        int32_t probed_length = small_alphabet ? std::min(last_length_ - probe_margin, nice_length) : nice_length;
         for (int probe = 0; probe < probes && probed_length > chains_.key_length(first_index_); ++probe) {
             const std::size_t index = chains_.index_within(probed_length, first_index_);
             if (index == first_index_) break;
             const HashChain& chain = chains_.chain(index);
             const int32_t key_length = chains_.key_length(index);
-            const Walk probed =
-                walk(position, nice_length, Walk{key_length - 1, 0}, Jump{&chain, 0, chain.previous(position)});
-            if (probed.best >= key_length) {
+            const int32_t offset = kind == DataKind::few_strings && probe == 0
+                                       ? std::clamp(leading_run_ + 1 - key_length, 0, nice_length - key_length)
+                                       : 0;
+            const int32_t shortest = offset + key_length;
+            const Walk probed = walk(position, nice_length, Walk{shortest - 1, 0},
+                                     Jump{&chain, offset, chain.previous(position + offset)});
+            if (probed.best >= shortest) {
                 last_length_ = probed.best;
                 answer = match_of(probed);
                 return true;
             }
-            nice_length = key_length - 1;
-            probed_length = key_length - 1;
+            nice_length = shortest - 1;
+            probed_length = offset > 0 ? nice_length : key_length - 1;
         }
         return false;
+    }
+
+    // Phases 3 and 5 at once, on data of a small alphabet, while the chain
+    // of 3-byte keys is not built (method '1' alone asks for it): where the
+    // probes answer nearly every search, the few they leave (most near the
+    // input's start, where the window is short) cost less compared with
+    // every candidate in the window than that chain's pass over the input.
+    // The candidates compared in all are held to a share of the input;
+    // past it the chain is built.
+    bool scan_window(int32_t position, int32_t nice_length, Match& answer) {
+        const int32_t nearest_allowed = std::max(0, position - window_);
+        if (first_ != nullptr || position - nearest_allowed > scans_left_) return false;
+        scans_left_ -= position - nearest_allowed;
+        const uint8_t* current = input_ + position;
+        Walk found{limits_.min_match - 1, 0};
+        Tail tail = tail_of(current, found.best, nice_length);
+        for (int32_t candidate = position - 1; candidate >= nearest_allowed; --candidate) {
+            if (!tail.agrees(input_ + candidate)) continue;
+            const int32_t common = common_prefix(input_ + candidate, current, 0, nice_length);
+            if (common > found.best) {
+                found = Walk{common, candidate};
+                if (common == nice_length) break;
+                tail = tail_of(current, common, nice_length);
+            }
+        }
+        last_length_ = found.best;
+        answer = found.best < limits_.min_match ? Match{} : match_of(found);
+        return true;
     }
 
     // Phase 5: the walk from the nearest candidate on the first chain.
@@ -271,6 +295,16 @@ class ChainSearch {
         }
         last_length_ = found.best;
         answer = found.best < limits_.min_match ? Match{} : match_of(found);
+    }
+
+    // How many of the `limit` bytes at `current` each repeat the byte four
+    // before, the first four counted (a run of one byte, of 16-bit words or
+    // of 32-bit ones); 0 for fewer than long_run.
+    static int32_t periodic_run(const uint8_t* current, int32_t limit) {
+        constexpr int32_t period = 4;
+        if (limit < long_run) return 0;
+        const int32_t run = period + common_prefix(current, current + period, 0, limit - period);
+        return run < long_run ? 0 : run;
     }
 
     // The chain of the method's shortest keys.
@@ -394,9 +428,15 @@ class ChainSearch {
         const std::size_t index = chains_.index_within(best, first_index_);
         const HashChain& chain = chains_.chain(index);
         const int32_t key_length = chains_.key_length(index);
-        Jump chosen{&chain, 0, chain.previous(candidate)};
+        // On data of few strings, the keys inside a long run at the start of
+        // the position (of one byte, of words) recur at every period of each
+        // such run in the input: their chains are dense. The weighed offsets
+        // begin where the keys reach past the run.
+        const int32_t first =
+            kind == DataKind::few_strings ? std::clamp(leading_run_ + 1 - key_length, 0, best - key_length) : 0;
+        Jump chosen{&chain, first, chain.previous(candidate + first)};
         // Offsets past the first few seldom lead farther back than these do.
-        for (int32_t k = 1; k + key_length <= best && k <= weighed_offsets; ++k) {
+        for (int32_t k = first + 1; k + key_length <= best && k <= first + weighed_offsets; ++k) {
             const int32_t next = chain.previous(candidate + k);
             if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
         }
@@ -414,10 +454,17 @@ class ChainSearch {
     const format::MethodLimits& limits_;
     int32_t window_;
     std::size_t first_index_;
+    // Below this last length, no key longer than the first is probed.
+    int32_t probed_from_;
     int64_t steps_left_;
     const HashChain* first_ = nullptr;
     // The length found by the last search that found candidates.
     int32_t last_length_ = 0;
+    // On data of few strings, the length of the run at the start of the
+    // searched position (periodic_run).
+    int32_t leading_run_ = 0;
+    // Candidates that scan_window may still compare.
+    int32_t scans_left_;
 };
 
 // Follows the greedy parse of one method with the chain search and tells
@@ -501,12 +548,12 @@ struct BlockRecord {
 };
 
 template <typename Record>
-bool parse_with_chains(ChainSet& chain_set, bool few_strings, const uint8_t* input, int32_t length,
-                       const format::MethodLimits& limits, int64_t step_budget, Record& record) {
+bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                       int64_t step_budget, Record& record) {
     if (chain_set.small_alphabet()) {
         return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record);
     }
-    if (few_strings) {
+    if (chain_set.few_strings()) {
         return parse_with_chains<DataKind::few_strings>(chain_set, input, length, limits, step_budget, record);
     }
     return parse_with_chains<DataKind::varied>(chain_set, input, length, limits, step_budget, record);
@@ -515,15 +562,11 @@ bool parse_with_chains(ChainSet& chain_set, bool few_strings, const uint8_t* inp
 }  // namespace
 
 GreedyMatchFinder::GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget)
-    : input_(input),
-      length_(length),
-      step_budget_(step_budget),
-      chains_(input, length, tables),
-      few_strings_(!chains_.small_alphabet() && few_distinct_strings(input, length)) {}
+    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
     TableRecord record{matches, TokenStreamSize(limits)};
-    if (!parse_with_chains(chains_, few_strings_, input_, length_, limits, step_budget_, record)) return std::nullopt;
+    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record)) return std::nullopt;
     return record.size.bytes();
 }
 
@@ -531,7 +574,7 @@ std::optional<GreedyMatchFinder::Written> GreedyMatchFinder::write(uint8_t metho
                                                                    int32_t give_up_above) {
     BlockRecord record{input_,       length_, method, output, output + token::write_header(output, method, length_),
                        give_up_above};
-    if (!parse_with_chains(chains_, few_strings_, input_, length_, format::limits_for(method), step_budget_, record)) {
+    if (!parse_with_chains(chains_, input_, length_, format::limits_for(method), step_budget_, record)) {
         if (record.least_length > give_up_above) return Written{record.least_length, false};
         return std::nullopt;
     }

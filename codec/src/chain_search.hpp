@@ -68,8 +68,6 @@ class GreedyMatchFinder {
     int32_t length_;
     int64_t step_budget_;
     ChainSet chains_;
-    // Data of few distinct strings (the searches weigh more keys a jump).
-    bool few_strings_;
 };
 
 }  // namespace kolvanelz

@@ -1,8 +1,20 @@
 // Building hash chains: one pass over the input with a table of the newest
 // position of every hash, each position linked to the head before it.
+//
+// The pass links two positions a step and reads both heads before it writes
+// either: where a key repeats at once (runs, short periods) the second
+// position is linked to the first from the pair itself, not through a head
+// stored a moment before and read back from memory.
+//
+// Long keys are hashed by a rolling hash, whose update waits on the value
+// before it: one roller over the first half of the keys and one over the
+// second run side by side, the second's hashes kept in its own positions'
+// links until the first half is linked; then the second half is linked in
+// order from them.
 #include "hash_chains.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "match_hash.hpp"
@@ -10,43 +22,108 @@
 
 namespace kolvanelz {
 
+namespace {
+
+// A sample of the input's 4-byte strings, at every 15th position, holds at
+// most one distinct string in eight. The count is of slots of a small hashed
+// set: collisions make it a little low, which only moves the line.
+bool few_distinct_strings(const uint8_t* input, int32_t length) {
+    constexpr int32_t stride = 15;
+    constexpr int slot_bits = 13;
+    const int32_t samples = length < 4 ? 0 : (length - 4) / stride + 1;
+    const int32_t most = samples / 8;
+    uint64_t seen[(std::size_t{1} << slot_bits) / 64] = {};
+    int32_t distinct = 0;
+    for (int32_t i = 0; i + 4 <= length; i += stride) {
+        uint32_t word;
+        std::memcpy(&word, input + i, 4);
+        const uint32_t slot = (word * 2654435761u) >> (32 - slot_bits);
+        const uint64_t bit = uint64_t{1} << (slot % 64);
+        distinct += (seen[slot / 64] & bit) == 0 ? 1 : 0;
+        seen[slot / 64] |= bit;
+        if (distinct > most) return false;
+    }
+    return true;
+}
+
+// Links the positions [from, to) in order, each to the newest earlier
+// position of its hash; hash_at(p) gives p's hash and is called once a
+// position, in order.
+template <class HashAt>
+void link_in_pairs(int32_t from, int32_t to, uint16_t* links, uint16_t* newest, HashAt&& hash_at) {
+    int32_t p = from;
+    for (; p + 1 < to; p += 2) {
+        const uint32_t first = hash_at(p);
+        const uint32_t second = hash_at(p + 1);
+        const uint16_t first_head = newest[first];
+        const uint16_t second_head = newest[second];
+        // One store for both links.
+        const uint16_t pair[2] = {first_head, first == second ? static_cast<uint16_t>(p + 1) : second_head};
+        std::memcpy(links + p, pair, sizeof pair);
+        newest[first] = static_cast<uint16_t>(p + 1);
+        newest[second] = static_cast<uint16_t>(p + 2);
+    }
+    if (p < to) {
+        const uint32_t hash = hash_at(p);
+        links[p] = newest[hash];
+        newest[hash] = static_cast<uint16_t>(p + 1);
+    }
+}
+
+}  // namespace
+
 template <int key_length>
 HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest) {
     HashChain chain;
     chain.links_ = links;  // every entry is written below
     const int bits = chain_hash_bits(key_length, length);
     std::fill(newest, newest + (size_t{1} << bits), uint16_t{0});
-    const auto link = [&](int32_t i, bool whole_word) {
-        uint16_t& head = newest[key_hash<key_length>(input + i, whole_word, bits)];
-        links[i] = head;
-        head = static_cast<uint16_t>(i + 1);
-    };
     const int32_t keys = std::max(0, length - key_length + 1);
-    int32_t i = 0;
     if constexpr (key_length > rolled_from) {
-        // A key this long is hashed as it rolls along, a byte in and a byte
-        // out a step; none fits an input shorter than a key.
-        RollingHash<key_length> rolling(keys > 0 ? input : nullptr);
-        const auto link_rolled = [&](int32_t at) {
-            uint16_t& head = newest[rolling.bits(bits)];
-            links[at] = head;
-            head = static_cast<uint16_t>(at + 1);
-        };
-        // The last key is not rolled past: its byte after lies beyond the input.
-        for (; i + 1 < keys; ++i) {
-            link_rolled(i);
-            rolling.roll(input + i);
+        // The hashes fit a link: long keys take at most 16 bits.
+        static_assert(chain_hash_bits(key_length, format::max_unpacked_size) <= 16);
+        // Rollers move to a key before they hash it, so that none reads past
+        // the last key's last byte.
+        const int32_t half = keys / 2;
+        RollingHash<key_length> front(keys > 0 ? input : nullptr);
+        RollingHash<key_length> back(keys > 0 ? input + half : nullptr);
+        link_in_pairs(0, half, links, newest, [&](int32_t p) {
+            if (p > 0) {
+                front.roll(input + p - 1);
+                back.roll(input + half + p - 1);
+            }
+            links[half + p] = static_cast<uint16_t>(back.bits(bits));
+            return front.bits(bits);
+        });
+        // The second half holds one key more where the keys are odd.
+        if (keys > 2 * half) {
+            if (half > 0) back.roll(input + 2 * half - 1);
+            links[2 * half] = static_cast<uint16_t>(back.bits(bits));
         }
-        if (i < keys) link_rolled(i++);
+        link_in_pairs(half, keys, links, newest, [&](int32_t p) { return uint32_t{links[p]}; });
     } else {
         // Where eight bytes can be read at once, then the last few.
         const int32_t word_ends = std::min(keys, std::max(0, length - 7));
-        for (; i < word_ends; ++i) link(i, true);
-        for (; i < keys; ++i) link(i, false);
+        link_in_pairs(0, word_ends, links, newest,
+                      [&](int32_t p) { return key_hash<key_length>(input + p, true, bits); });
+        link_in_pairs(word_ends, keys, links, newest,
+                      [&](int32_t p) { return key_hash<key_length>(input + p, false, bits); });
     }
-    for (; i < length; ++i) links[i] = 0;
+    for (int32_t i = keys; i < length; ++i) links[i] = 0;
     return chain;
 }
+
+// Every key length a chain may have (ChainSet's lists).
+template HashChain HashChain::build<3>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<4>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<6>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<8>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<12>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<16>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<24>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<32>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<64>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<128>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
 
 ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     : input_(input), length_(length), tables_(tables) {
@@ -61,7 +138,9 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
         seen[input[i]] = true;
     }
     small_alphabet_ = distinct <= most_letters;
-    const std::span<const int> key_lengths = !small_alphabet_          ? std::span<const int>(wide_alphabet_key_lengths)
+    few_strings_ = !small_alphabet_ && few_distinct_strings(input, length);
+    const std::span<const int> key_lengths = few_strings_              ? std::span<const int>(few_string_key_lengths)
+                                             : !small_alphabet_        ? std::span<const int>(wide_alphabet_key_lengths)
                                              : distinct <= two_letters ? std::span<const int>(two_letter_key_lengths)
                                                                        : std::span<const int>(all_key_lengths);
     std::copy(key_lengths.begin(), key_lengths.end(), key_lengths_);

@@ -66,6 +66,9 @@ class ChainSet {
     ChainSet(const uint8_t* input, int32_t length, ChainTables& tables);
 
     bool small_alphabet() const { return small_alphabet_; }
+    // Data of a wider alphabet whose 4-byte strings are few, each in many
+    // places (a map of tile indices, a sheet of repeated tiles).
+    bool few_strings() const { return few_strings_; }
     int key_length(std::size_t index) const { return key_lengths_[index]; }
 
     // Chain `index`, built on the first call.
@@ -101,6 +104,12 @@ class ChainSet {
     // to the ones beside them, and their passes cost more than the walks they
     // save.
     static constexpr int two_letter_key_lengths[] = {3, 4, 8, 12, 24, 32, 64, 128};
+    // With few distinct strings every key of up to a few dozen bytes is one
+    // of few and recurs in many places: a longer key's chain is not much
+    // sparser where the walks go, and each one's pass over the input costs
+    // more than the steps it saves. One key of 16 bytes (8 words, 4 double
+    // words) serves every match longer than the first keys.
+    static constexpr int few_string_key_lengths[] = {3, 4, 16};
     static constexpr int two_letters = 2;
     static constexpr int most_letters = 16;
     static constexpr int build_after = 256;
@@ -115,6 +124,7 @@ class ChainSet {
     std::size_t chains_built_ = 0;
     int key_lengths_[std::size(all_key_lengths)] = {};
     bool small_alphabet_ = false;
+    bool few_strings_ = false;
     // The index of the longest key no longer than an index of this table.
     uint8_t longest_index_[max_length + 1] = {};
     HashChain chains_[std::size(all_key_lengths)];

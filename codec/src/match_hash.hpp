@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -68,7 +69,7 @@ uint32_t key_hash(const uint8_t* at, bool whole_word, int bits) {
 
 // Keys longer than this are hashed by a rolling hash: a polynomial in the
 // key's bytes, kept as a key slides one byte along with one multiply and one
-// subtraction, whatever its length.
+// addition, whatever its length.
 inline constexpr int rolled_from = 16;
 
 template <int key_length>
@@ -79,17 +80,23 @@ class RollingHash {
         if (at == nullptr) return;
         for (int k = 0; k < key_length; ++k) value_ = value_ * base + at[k];
     }
-    // From the key at `at` to the key at at + 1.
-    void roll(const uint8_t* at) { value_ = (value_ - at[0] * top) * base + at[key_length]; }
+    // From the key at `at` to the key at at + 1: (value - at[0] * top) *
+    // base + at[key_length], the leaving byte's product times base taken
+    // from a table, so that only one multiply and one addition wait on the
+    // value before.
+    void roll(const uint8_t* at) { value_ = value_ * base + (at[key_length] - leaving[at[0]]); }
     uint32_t bits(int bits) const { return static_cast<uint32_t>((value_ * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
 
   private:
     static constexpr uint64_t base = 0x100000001B3ull;
-    // base to the power key_length - 1: the weight of the byte that leaves.
-    static constexpr uint64_t top = [] {
-        uint64_t power = 1;
-        for (int k = 1; k < key_length; ++k) power *= base;
-        return power;
+    // leaving[b]: b * base^key_length, what the byte b that leaves the key
+    // weighs once the value is multiplied by base.
+    static constexpr std::array<uint64_t, 256> leaving = [] {
+        uint64_t weight = 1;
+        for (int k = 0; k < key_length; ++k) weight *= base;
+        std::array<uint64_t, 256> products{};
+        for (uint64_t b = 0; b < products.size(); ++b) products[b] = b * weight;
+        return products;
     }();
     uint64_t value_ = 0;
 };

@@ -163,14 +163,65 @@ Bytes tile_indices() {
     return input;
 }
 
+// Runs of 32-bit words, each of a few of six values (metatiles, palette
+// entries): few distinct 4-byte strings, positions at the start of a run
+// whose period is four bytes, matches on either side of 16 bytes.
+Bytes runs_of_few_double_words() {
+    kolvanelz::test::Rng rng(0xD00Du);
+    uint32_t words[6];
+    for (uint32_t& word : words) word = static_cast<uint32_t>(rng.next());
+    Bytes input;
+    while (input.size() < 65535) {
+        const uint32_t word = words[rng.below(1 + rng.below(6))];
+        for (uint32_t run = 1 + rng.below(15); run > 0; --run) {
+            for (int shift = 0; shift < 32; shift += 8) input.push_back(static_cast<uint8_t>(word >> shift));
+        }
+    }
+    input.resize(65535);
+    return input;
+}
+
+// Screens of 16-bit tile indices, each a copy of the one before with a few
+// tiles changed to any of a thousand: matches of the longest length, alike
+// in length at many distances, and runs of the empty tile.
+Bytes repeated_screens() {
+    kolvanelz::test::Rng rng(0x5C4u);
+    // Runs of the empty tile and of two dozen others.
+    std::vector<uint16_t> screen(1024);
+    for (std::size_t i = 0; i < screen.size();) {
+        const auto tile = static_cast<uint16_t>(rng.below(2) == 0 ? 0 : 0x2000 + 0x13 * rng.below(24));
+        for (uint32_t run = 1 + rng.below(24); run > 0 && i < screen.size(); --run) screen[i++] = tile;
+    }
+    Bytes input;
+    while (input.size() < 65535) {
+        for (uint32_t edits = rng.below(8); edits > 0; --edits) {
+            screen[rng.below(1024)] = static_cast<uint16_t>(0x0100 + rng.below(0x400));
+        }
+        for (const uint16_t tile : screen) {
+            input.push_back(static_cast<uint8_t>(tile >> 8));
+            input.push_back(static_cast<uint8_t>(tile & 0xFF));
+        }
+    }
+    input.resize(65535);
+    return input;
+}
+
 TEST(ChainsTiles, SameAsTreeWhereSearched) {
     const struct {
         const char* name;
         Bytes (*make)();
-    } shapes[] = {{"zero runs between colours", zero_runs_between_colours}, {"tile indices", tile_indices}};
+        bool few_strings;  // the kind of data the shape stands for
+    } shapes[] = {{"zero runs between colours", zero_runs_between_colours, false},
+                  {"tile indices", tile_indices, true},
+                  {"runs of few double words", runs_of_few_double_words, true},
+                  {"repeated screens", repeated_screens, true}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        expect_same_where_searched(shape.make());
+        const Bytes input = shape.make();
+        const auto tables = std::make_unique<kolvanelz::ChainTables>();
+        ASSERT_EQ(kolvanelz::ChainSet(input.data(), static_cast<int32_t>(input.size()), *tables).few_strings(),
+                  shape.few_strings);
+        expect_same_where_searched(input);
     }
 }
 
