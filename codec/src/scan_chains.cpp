@@ -105,7 +105,9 @@ struct TokenChains::Recorder {
         return true;
     }
 
-    void append(uint64_t position, int32_t length) {
+    // Inlined in both actions: a call per token, with its registers saved
+    // and restored, cost about as much as the appending.
+    [[gnu::always_inline]] void append(uint64_t position, int32_t length) {
         const std::size_t index = chain->positions.size();
         owner->note(*chain, position, chain->first_token + index);
         chain->positions.push_back(position);
@@ -121,8 +123,9 @@ struct TokenChains::Recorder {
         const uint64_t position = static_cast<uint64_t>(bytes - 1 - owner->data_);
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(count);
-        if (ahead && !recording()) return record_full;
-        if (recording()) {
+        const bool room = recording();
+        if (ahead && !room) return record_full;
+        if (room) {
             const int32_t last = chain->last_literal;
             if (last != 0 && last + count <= format::max_literal_run) {
                 chain->pair_index.push_back(chain->positions.size());
@@ -140,8 +143,9 @@ struct TokenChains::Recorder {
         const uint64_t position = next;
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(tail_size);
-        if (ahead && !recording()) return record_full;
-        if (recording()) {
+        const bool room = recording();
+        if (ahead && !room) return record_full;
+        if (room) {
             const std::size_t index = chain->positions.size();
             const int64_t slack = chain->before[index] - distance;
             const std::size_t nth = chain->match_index.size();
