@@ -96,7 +96,27 @@ struct TokenChains::Recorder {
     // stop it, only the memory's room.
     bool ahead = false;
 
-    bool recording() const { return chain->positions.size() < max_tokens && owner->total_tokens_ < max_total_tokens; }
+    // Tokens the chain and the memory have room for, and how far the
+    // tokens recorded reach, both kept here and handed over by finish():
+    // the owner's counts, read back after every store, cost more per token.
+    std::size_t room = 0;
+    std::size_t recorded = 0;
+    uint64_t farthest = 0;
+
+    void start() {
+        const std::size_t in_chain = chain->positions.size();
+        const std::size_t in_all = owner->total_tokens_;
+        room = std::min(in_chain < max_tokens ? max_tokens - in_chain : 0,
+                        in_all < max_total_tokens ? max_total_tokens - in_all : 0);
+    }
+    void finish() {
+        owner->total_tokens_ += recorded;
+        recorded = 0;
+        uint64_t& reach = owner->reach(chain->method);
+        reach = std::max(reach, farthest);
+    }
+
+    bool recording() const { return room != 0; }
 
     bool joins(uint64_t position) {
         const Found found = owner->find(chain->method, position);
@@ -113,19 +133,20 @@ struct TokenChains::Recorder {
         chain->positions.push_back(position);
         chain->before.push_back(chain->before[index] + length);
         chain->match_rank.push_back(static_cast<uint32_t>(chain->match_index.size()));
-        ++owner->total_tokens_;
+        --room;
+        ++recorded;
         // A match token is shorter than its length: this errs on the far side.
-        uint64_t& reach = owner->reach(chain->method);
-        reach = std::max(reach, position + 1 + static_cast<uint64_t>(length));
+        farthest = std::max(farthest, position + 1 + static_cast<uint64_t>(length));
     }
 
-    int32_t literal(const uint8_t* bytes, int32_t, int32_t count) {
+    // Both inlined in the walk, which calls one of them at every token.
+    [[gnu::always_inline]] int32_t literal(const uint8_t* bytes, int32_t, int32_t count) {
         const uint64_t position = static_cast<uint64_t>(bytes - 1 - owner->data_);
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(count);
-        const bool room = recording();
-        if (ahead && !room) return record_full;
-        if (room) {
+        const bool has_room = recording();
+        if (ahead && !has_room) return record_full;
+        if (has_room) {
             const int32_t last = chain->last_literal;
             if (last != 0 && last + count <= format::max_literal_run) {
                 chain->pair_index.push_back(chain->positions.size());
@@ -139,13 +160,13 @@ struct TokenChains::Recorder {
         return pair && !ahead ? not_a_packers_block : 0;
     }
 
-    int32_t match(int32_t, int32_t length, int32_t distance) {
+    [[gnu::always_inline]] int32_t match(int32_t, int32_t length, int32_t distance) {
         const uint64_t position = next;
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(tail_size);
-        const bool room = recording();
-        if (ahead && !room) return record_full;
-        if (room) {
+        const bool has_room = recording();
+        if (ahead && !has_room) return record_full;
+        if (has_room) {
             const std::size_t index = chain->positions.size();
             const int64_t slack = chain->before[index] - distance;
             const std::size_t nth = chain->match_index.size();
@@ -219,7 +240,7 @@ uint16_t tag_of(uint64_t position, uint64_t span) {
 
 }  // namespace
 
-TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
+inline TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
     if (index_ == nullptr || position > reach(method)) return {};
     const Entry& entry = index_[slot_of(method, position, index_span)];
     if (entry.tag != tag_of(position, index_span)) return {};
@@ -492,7 +513,9 @@ void TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t 
     const token::BoundedBlock bounds{block + window};
     Recorder recorder{this, &chain, reached.at, token::match_tail_size(chain.method), reached.previous_literal};
     const std::size_t recorded = chain.positions.size();
+    recorder.start();
     const token::WalkEnd end = walk_from(chain.method, data_ + reached.at, reached.produced, size, bounds, recorder);
+    recorder.finish();
     if (end.error != joined_chain && recorder.recording()) record_ahead(chain);
     spent_tokens_ += chain.positions.size() - recorded;
     // A walk may start where the chain ends (unless another chain goes on
@@ -521,7 +544,9 @@ void TokenChains::record_ahead(Chain& chain) {
     Recorder recorder{this, &chain, from, token::match_tail_size(chain.method), chain.last_literal};
     recorder.ahead = true;
     constexpr int32_t far_output = int32_t{1} << 30;  // past any distance, far below the largest int32_t
+    recorder.start();
     walk_from(chain.method, data_ + from, far_output, INT32_MAX, bounds, recorder);
+    recorder.finish();
 }
 
 // The walk of the block at `offset`, which starts on no chain: it looks

@@ -145,7 +145,9 @@ class TokenChains {
     int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
     int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
 
-    Found find(uint8_t method, uint64_t position);
+    // Inlined (scan_chains.cpp alone calls it): a recording walk looks up
+    // every token it passes, and a call cost as much as the look-up.
+    [[gnu::always_inline]] inline Found find(uint8_t method, uint64_t position);
     void note(const Chain& chain, uint64_t position, uint64_t token);
     Chain& fresh_chain(uint8_t method, uint64_t start);
     void drop_front(Chain& chain, std::size_t count);
