@@ -204,15 +204,10 @@ class RecentWalks {
         return false;
     }
 
-    // Remembers a walk at `offset`: its run, or `failed` with its window and
-    // the bytes from `offset` on that it read.
+    // Remembers a walk at `offset`, which no slot holds (find() found none
+    // there): its run, or `failed` with its window and the bytes from
+    // `offset` on that it read.
     void remember(uint64_t offset, uint64_t window, std::size_t run, uint64_t reach = 0) {
-        for (Slot& slot : slots_) {
-            if (slot.used && slot.offset == offset) {
-                slot.run = run;
-                return;
-            }
-        }
         Slot& slot = slots_[next_];
         next_ = (next_ + 1) % slots_.size();
         slot.used = true;
@@ -223,7 +218,15 @@ class RecentWalks {
     }
 
     // After find(): the run the walk at `offset` is now in.
-    void moved(uint64_t offset, std::size_t run) { remember(offset, 0, run); }
+    void moved(uint64_t offset, std::size_t run) {
+        for (Slot& slot : slots_) {
+            if (slot.used && slot.offset == offset) {
+                slot.run = run;
+                return;
+            }
+        }
+        remember(offset, 0, run);
+    }
 
   private:
     struct Slot {
