@@ -220,6 +220,11 @@ std::size_t first_not_below_near(const std::vector<T>& values, std::size_t from,
     const std::size_t size = values.size();
     std::size_t low = from;
     if (hint > from && hint <= size && values[hint - 1] < value) low = hint;
+    // The answer mostly lies a token or two past the hint: a few single
+    // steps first, which the predictor follows.
+    for (int i = 0; i < 4; ++i, ++low) {
+        if (low == size || !(values[low] < value)) return low;
+    }
     std::size_t high = low;
     for (std::size_t step = 1; high < size && values[high] < value; step *= 2) {
         low = high + 1;
