@@ -70,7 +70,7 @@ class TokenChains {
     // tokens, then after twice as many more, and so on up to every
     // last_look tokens (a walk may join a chain anywhere: looking costs less
     // than walking on far past the join).
-    static constexpr int32_t first_look = 2;
+    static constexpr int32_t first_look = 1;
     static constexpr int32_t last_look = 16;
 
   private:
