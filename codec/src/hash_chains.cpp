@@ -73,15 +73,16 @@ void link_in_pairs(int32_t from, int32_t to, uint16_t* links, uint16_t* newest, 
 }  // namespace
 
 template <int key_length>
-HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest) {
+HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest) {
     HashChain chain;
     chain.links_ = links;  // every entry is written below
-    const int bits = chain_hash_bits(key_length, length);
+    const int bits = chain_hash_bits(key_length, length, few_strings);
     std::fill(newest, newest + (size_t{1} << bits), uint16_t{0});
     const int32_t keys = std::max(0, length - key_length + 1);
     if constexpr (key_length > rolled_from) {
         // The hashes fit a link: long keys take at most 16 bits.
-        static_assert(chain_hash_bits(key_length, format::max_unpacked_size) <= 16);
+        static_assert(chain_hash_bits(key_length, format::max_unpacked_size, false) <= 16 &&
+                      chain_hash_bits(key_length, format::max_unpacked_size, true) <= 16);
         // Rollers move to a key before they hash it, so that none reads past
         // the last key's last byte.
         const int32_t half = keys / 2;
@@ -114,22 +115,22 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links
 }
 
 // Every key length a chain may have (ChainSet's lists).
-template HashChain HashChain::build<3>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<4>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<6>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<8>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<12>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<16>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<24>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<32>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<64>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<128>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<3>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<4>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<6>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<8>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<12>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<16>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<24>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<32>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<64>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<128>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
 
 ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     : input_(input), length_(length), tables_(tables) {
     // The tables hold every chain and the widest table of heads.
     static_assert(std::size(all_key_lengths) <= ChainTables::max_chains);
-    static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size)) <= ChainTables::max_heads);
+    static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size, false)) <= ChainTables::max_heads);
     bool seen[256] = {};
     int distinct = 0;
     // Every 16th byte tells the kind of data as well as all of them.
@@ -156,25 +157,25 @@ HashChain ChainSet::build(int key_length) {
     uint16_t* const links = tables_.links[chains_built_++];
     switch (key_length) {
         case 3:
-            return HashChain::build<3>(input_, length_, links, newest_);
+            return HashChain::build<3>(input_, length_, few_strings_, links, newest_);
         case 4:
-            return HashChain::build<4>(input_, length_, links, newest_);
+            return HashChain::build<4>(input_, length_, few_strings_, links, newest_);
         case 6:
-            return HashChain::build<6>(input_, length_, links, newest_);
+            return HashChain::build<6>(input_, length_, few_strings_, links, newest_);
         case 8:
-            return HashChain::build<8>(input_, length_, links, newest_);
+            return HashChain::build<8>(input_, length_, few_strings_, links, newest_);
         case 12:
-            return HashChain::build<12>(input_, length_, links, newest_);
+            return HashChain::build<12>(input_, length_, few_strings_, links, newest_);
         case 16:
-            return HashChain::build<16>(input_, length_, links, newest_);
+            return HashChain::build<16>(input_, length_, few_strings_, links, newest_);
         case 24:
-            return HashChain::build<24>(input_, length_, links, newest_);
+            return HashChain::build<24>(input_, length_, few_strings_, links, newest_);
         case 32:
-            return HashChain::build<32>(input_, length_, links, newest_);
+            return HashChain::build<32>(input_, length_, few_strings_, links, newest_);
         case 64:
-            return HashChain::build<64>(input_, length_, links, newest_);
+            return HashChain::build<64>(input_, length_, few_strings_, links, newest_);
         default:
-            return HashChain::build<128>(input_, length_, links, newest_);
+            return HashChain::build<128>(input_, length_, few_strings_, links, newest_);
     }
 }
 

@@ -40,10 +40,10 @@ class HashChain {
   public:
     // Links every position of input[0, length) whose key fits in the input
     // into `links` (length entries); the last key_length - 1 positions get no
-    // link. `newest` is the table of heads, 1 << hash bits entries, cleared
-    // here.
+    // link. `newest` is the table of heads, 1 << chain_hash_bits(key_length,
+    // length, few_strings) entries, cleared here.
     template <int key_length>
-    static HashChain build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest);
+    static HashChain build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest);
 
     bool built() const { return links_ != nullptr; }
 
