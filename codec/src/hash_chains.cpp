@@ -152,6 +152,10 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     }
 }
 
+void ChainSet::build(std::size_t index) {
+    chains_[index] = build(key_lengths_[index]);
+}
+
 HashChain ChainSet::build(int key_length) {
     uint16_t* const newest_ = tables_.heads;
     uint16_t* const links = tables_.links[chains_built_++];

@@ -74,7 +74,7 @@ class ChainSet {
     // Chain `index`, built on the first call.
     const HashChain& chain(std::size_t index) {
         HashChain& chain = chains_[index];
-        if (!chain.built()) chain = build(key_lengths_[index]);
+        if (!chain.built()) build(index);
         return chain;
     }
 
@@ -116,6 +116,12 @@ class ChainSet {
     // Matches are no longer than this.
     static constexpr int32_t max_length = format::long_window.max_match;
 
+    // Builds chain `index` in place, out of line: the searches inline
+    // chain() wherever they use a chain, and only its test of built()
+    // belongs there (with the build's call and the copy of its result
+    // inlined too, the walks of data of a small alphabet are left out of
+    // line: 2 % more instructions, 6 % more time on two letters).
+    void build(std::size_t index);
     HashChain build(int key_length);
 
     const uint8_t* input_;
