@@ -5,7 +5,9 @@
 // computed on its own, so they also hold the rolling hash's steps to the
 // hash of the key they reach. Inputs: lengths around the key lengths (odd
 // and even counts of keys, one key, none) and contents where a key repeats
-// at once (runs, short periods), seldom (random bytes) or in few values.
+// at once (runs, short periods), seldom (random bytes) or in few values;
+// runs of one byte of every length around the keys', whose links the pass
+// on data of few strings writes without its heads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +80,17 @@ std::vector<kolvanelz::test::Input> chain_cases() {
              return out;
          }},
         {"tiles", [](kolvanelz::test::Rng& r, int32_t n) { return kolvanelz::test::tiles(r, n); }},
+        // Runs of one byte shorter and longer than every key up to 16, ending
+        // anywhere, also in the last eight bytes.
+        {"runs",
+         [](kolvanelz::test::Rng& r, int32_t n) {
+             Bytes out;
+             while (out.size() < static_cast<size_t>(n)) {
+                 out.insert(out.end(), 1 + r.below(40), static_cast<uint8_t>(r.below(3)));
+             }
+             out.resize(static_cast<size_t>(n));
+             return out;
+         }},
     };
     // Around the longest key (128), an odd and an even count of keys of every
     // length; none or one key of the longer ones.
