@@ -43,11 +43,11 @@ declare -A target_corpus=(
 # instrumented build runs the scan about 11 times slower than the native
 # one, and twice that again with a process on every core, so the limit is
 # about 1 s per MiB natively. Near-periodic patterns holding a method byte
-# still take up to about 0.15 s per MiB natively (up to 34 times a ROM-like
-# image, e.g. 00 32 7F 97 with an edit every 221 periods), and without the
-# zero-byte rule up to 0.55 s (the corpus's near-periodic 7-byte input:
-# 6 s instrumented on a quiet machine, over 10 s with 15 processes), which
-# the limit lets pass.
+# still take up to about 0.05 s per MiB natively (up to 18 times a ROM-like
+# image, e.g. 7F 31 with an edit every 84 periods without the zero-byte
+# rule; 00 32 7F 97 with an edit every 221 periods: 12 times), the corpus's
+# near-periodic 7-byte input 0.04 s (0.75 s instrumented on a quiet
+# machine), which the limit lets pass by far.
 held_back=()
 build=$PWD/build/fuzz
 

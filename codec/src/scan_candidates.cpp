@@ -185,6 +185,10 @@ class RecentWalks {
     // walk at `offset` would, or `failed` for a failed one; false when none
     // is known. The walk found becomes the one at `offset`.
     bool find(uint64_t offset, uint64_t window, const std::vector<CandidateRun>& runs, std::size_t& run) {
+        // Where edits keep every window apart, no offset finds one: after a
+        // long row of offsets that found none, only every few offsets look,
+        // until one finds one again (the others walk, which answers the same).
+        if (found_none_ >= long_row && (++unlooked_ % look_every) != 0) return false;
         for (Slot& slot : slots_) {
             if (!slot.used || std::memcmp(data_ + slot.offset, data_ + offset, format::header_size) != 0) continue;
             const uint64_t reach =
@@ -193,8 +197,10 @@ class RecentWalks {
             if (!slot.same_bytes.equal(slot.offset, offset, reach)) continue;
             slot.offset = offset;  // the next one compares with this one: one period on
             run = slot.run;
+            found_none_ = 0;
             return true;
         }
+        ++found_none_;
         return false;
     }
 
@@ -232,6 +238,10 @@ class RecentWalks {
     const uint8_t* data_;
     std::array<Slot, 4> slots_;
     std::size_t next_ = 0;
+    static constexpr uint64_t long_row = 256;
+    static constexpr uint64_t look_every = 8;
+    uint64_t found_none_ = 0;
+    uint64_t unlooked_ = 0;
 };
 
 }  // namespace
@@ -242,7 +252,7 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
     const uint64_t last = length - format::header_size;
     const int32_t min_size = rules.min_size;
     RecentWalks recent(data, length);
-    TokenChains chains(data);
+    TokenChains chains(data, length);
     const bool require_zero_byte = rules.require_zero_byte;
     for (uint64_t group = 0; group <= last; group += group_size) {
         uint32_t starts = 0;

@@ -5,7 +5,9 @@
 #include "scan_chains.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "block_format.hpp"
@@ -21,6 +23,7 @@ namespace {
 // not_a_packers_block.
 constexpr int32_t paused = 2;        // a walk that looks for a chain: time to look
 constexpr int32_t joined_chain = 3;  // a recording walk ran into another chain
+constexpr int32_t record_full = 4;   // a record made ahead of the walks: no room left
 
 // PackerShape for a given number of tokens, then `paused`; resumed with a
 // fresh count, it goes on as one walk.
@@ -52,7 +55,11 @@ token::WalkEnd walk_from(uint8_t method, const uint8_t* in, int64_t produced, in
 }  // namespace
 
 // Where a step of the walk left it: done (with credible_block_length()'s
-// answer), at a recorded token, or just past the end of `chain`.
+// answer), at a recorded token, or just past the end of `chain`. Each step
+// reads where the last one left the walk and writes where it leaves it, in
+// place and field by field: a whole outcome returned and copied is written
+// and read back in pieces of other sizes, which the processor cannot
+// forward from its stores (a stall at every step).
 struct TokenChains::Outcome {
     enum class Kind { done, on_chain, past_end } kind = Kind::done;
     int32_t length = 0;
@@ -60,7 +67,18 @@ struct TokenChains::Outcome {
     std::size_t index = 0;
     Reached reached{};
 
-    static Outcome answer(int32_t length) { return Outcome{Kind::done, length, nullptr, 0, {}}; }
+    void answer(int32_t answer_length) {
+        kind = Kind::done;
+        length = answer_length;
+    }
+    void reach(Kind where, Chain* on, std::size_t token, uint64_t at, int64_t produced, int32_t previous_literal) {
+        kind = where;
+        chain = on;
+        index = token;
+        reached.at = at;
+        reached.produced = produced;
+        reached.previous_literal = previous_literal;
+    }
 };
 
 // The scan's action (PackerShape) that also appends each token it is given
@@ -74,6 +92,9 @@ struct TokenChains::Recorder {
     int32_t tail_size;      // bytes of a match after its control byte
     int32_t walk_previous;  // PackerShape's state for the walk itself
     Found joined{};
+    // Recording ahead of the walks, for the chain alone: no walk's rules
+    // stop it, only the memory's room.
+    bool ahead = false;
 
     bool recording() const { return chain->positions.size() < max_tokens && owner->total_tokens_ < max_total_tokens; }
 
@@ -89,6 +110,7 @@ struct TokenChains::Recorder {
         owner->note(*chain, position, chain->first_token + index);
         chain->positions.push_back(position);
         chain->before.push_back(chain->before[index] + length);
+        chain->match_rank.push_back(static_cast<uint32_t>(chain->match_index.size()));
         ++owner->total_tokens_;
         // A match token is shorter than its length: this errs on the far side.
         uint64_t& reach = owner->reach(chain->method);
@@ -99,6 +121,7 @@ struct TokenChains::Recorder {
         const uint64_t position = static_cast<uint64_t>(bytes - 1 - owner->data_);
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(count);
+        if (ahead && !recording()) return record_full;
         if (recording()) {
             const int32_t last = chain->last_literal;
             if (last != 0 && last + count <= format::max_literal_run) {
@@ -110,24 +133,21 @@ struct TokenChains::Recorder {
         }
         const bool pair = walk_previous != 0 && walk_previous + count <= format::max_literal_run;
         walk_previous = count;
-        return pair ? not_a_packers_block : 0;
+        return pair && !ahead ? not_a_packers_block : 0;
     }
 
     int32_t match(int32_t, int32_t length, int32_t distance) {
         const uint64_t position = next;
         if (joins(position)) return joined_chain;
         next = position + 1 + static_cast<uint64_t>(tail_size);
+        if (ahead && !recording()) return record_full;
         if (recording()) {
             const std::size_t index = chain->positions.size();
             const int64_t slack = chain->before[index] - distance;
             const std::size_t nth = chain->match_index.size();
             chain->match_index.push_back(index);
             chain->match_slack.push_back(slack);
-            if (nth % block_size == 0) {
-                chain->slack_block_min.push_back(slack);
-            } else {
-                chain->slack_block_min.back() = std::min(chain->slack_block_min.back(), slack);
-            }
+            add_slack(*chain, nth, slack);
             append(position, length);
             chain->last_literal = 0;
             chain->open_end = next;
@@ -137,7 +157,7 @@ struct TokenChains::Recorder {
     }
 };
 
-TokenChains::TokenChains(const uint8_t* data) : data_(data) {
+TokenChains::TokenChains(const uint8_t* data, uint64_t length) : data_(data), length_(length) {
     // Chains are held by pointer while a walk goes from one to the next.
     chains_.reserve(max_chains);
 }
@@ -148,8 +168,43 @@ void TokenChains::FreeEntries::operator()(Entry* entries) const {
 
 namespace {
 
+// One table a method, so that the slots of nearby positions, which a walk
+// looks up in turn, share cache lines.
+// The index of the first of values[from, to) that is not below `value`
+// (they ascend), or `to`: a search whose steps choose without a branch,
+// which no predictor could guess.
+template <class T>
+std::size_t first_not_below(const std::vector<T>& values, std::size_t from, std::size_t to, T value) {
+    std::size_t count = to - from;
+    if (count == 0) return from;
+    const T* at = values.data() + from;
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        at = at[half] < value ? at + half : at;
+        count -= half;
+    }
+    return static_cast<std::size_t>(at - values.data()) + (*at < value ? 1 : 0);
+}
+
+// The same from `from` on, starting at `hint` (the answer of the last walk
+// on the chain, whose window or size ended a little before this one's)
+// when every value before it is below `value`: steps of growing length
+// from there, then the search, which then reads only nearby values.
+template <class T>
+std::size_t first_not_below_near(const std::vector<T>& values, std::size_t from, std::size_t hint, T value) {
+    const std::size_t size = values.size();
+    std::size_t low = from;
+    if (hint > from && hint <= size && values[hint - 1] < value) low = hint;
+    std::size_t high = low;
+    for (std::size_t step = 1; high < size && values[high] < value; step *= 2) {
+        low = high + 1;
+        high = std::min(size, high + step);
+    }
+    return first_not_below(values, low, high, value);
+}
+
 std::size_t slot_of(uint8_t method, uint64_t position, uint64_t span) {
-    return static_cast<std::size_t>(position % span) * 2 + (method == format::method_long ? 1 : 0);
+    return static_cast<std::size_t>(position % span + (method == format::method_long ? span : 0));
 }
 
 // Tells apart most positions that share a slot (the chain's own record
@@ -193,19 +248,29 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         if (chain.positions.capacity() > 4096) {
             chain.positions = {};
             chain.before = {};
+            chain.match_rank = {};
             chain.match_index = {};
             chain.match_slack = {};
             chain.slack_block_min = {};
+            chain.slack_prefix_min = {};
+            chain.slack_suffix_min = {};
+            chain.slack_span_min = {};
             chain.pair_index = {};
         }
         chain.positions.clear();
         chain.match_index.clear();
         chain.match_slack.clear();
         chain.slack_block_min.clear();
+        chain.slack_prefix_min.clear();
+        chain.slack_suffix_min.clear();
+        chain.slack_span_min.clear();
         chain.pair_index.clear();
         chain.before.assign(1, 0);
+        chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
         chain.last_use = 0;
+        chain.window_hint = 0;
+        chain.size_hint = 0;
     };
     // Walks start at ascending offsets: a chain that ends before this one
     // starts is never reached again.
@@ -233,14 +298,64 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
     return chain;
 }
 
+// Keeps the minima of the chain's nth match's block, of its part up to the
+// match and, once the block is complete, of its part from each match and of
+// the spans of blocks that end with it.
+void TokenChains::add_slack(Chain& chain, std::size_t nth, int64_t slack) {
+    if (nth % block_size == 0) {
+        chain.slack_block_min.push_back(slack);
+        chain.slack_prefix_min.push_back(slack);
+    } else {
+        chain.slack_block_min.back() = std::min(chain.slack_block_min.back(), slack);
+        chain.slack_prefix_min.push_back(std::min(chain.slack_prefix_min.back(), slack));
+    }
+    if (nth % block_size != block_size - 1) return;
+    chain.slack_suffix_min.resize(nth + 1);
+    int64_t least = slack;
+    for (std::size_t i = nth + 1; i-- > nth + 1 - block_size;) {
+        least = std::min(least, chain.match_slack[i]);
+        chain.slack_suffix_min[i] = least;
+    }
+    const std::size_t complete = nth / block_size + 1;
+    for (std::size_t j = 1; (std::size_t{1} << j) <= complete; ++j) {
+        if (chain.slack_span_min.size() < j) chain.slack_span_min.emplace_back();
+        const std::vector<int64_t>& lower = j == 1 ? chain.slack_block_min : chain.slack_span_min[j - 2];
+        const std::size_t b = complete - (std::size_t{1} << j);
+        chain.slack_span_min[j - 1].push_back(std::min(lower[b], lower[b + (std::size_t{1} << (j - 1))]));
+    }
+}
+
+// The least slack of the chain's matches first..last (first <= last).
+int64_t TokenChains::least_slack(const Chain& chain, std::size_t first, std::size_t last) {
+    const std::size_t first_block = first / block_size;
+    const std::size_t last_block = last / block_size;
+    if (first_block == last_block) {
+        if (first % block_size == 0) return chain.slack_prefix_min[last];
+        int64_t least = chain.match_slack[first];
+        for (std::size_t i = first + 1; i <= last; ++i) least = std::min(least, chain.match_slack[i]);
+        return least;
+    }
+    int64_t least = std::min(chain.slack_suffix_min[first], chain.slack_prefix_min[last]);
+    if (last_block > first_block + 1) {
+        const std::size_t lo = first_block + 1;
+        const std::size_t count = last_block - lo;
+        const auto j = static_cast<std::size_t>(std::bit_width(count) - 1);
+        const std::vector<int64_t>& span = j == 0 ? chain.slack_block_min : chain.slack_span_min[j - 1];
+        least = std::min({least, span[lo], span[last_block - (std::size_t{1} << j)]});
+    }
+    return least;
+}
+
 // The first match at a token index in [from, until] whose slack is below
-// `below`, or the chain's token count; blocks of matches whose least slack
+// `below`, or the chain's token count: none when the least slack there is
+// not below it, the common case; else blocks of matches whose least slack
 // is not below it are stepped over at once.
 std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below) {
-    const std::size_t count = chain.match_index.size();
-    std::size_t nth = static_cast<std::size_t>(
-        std::lower_bound(chain.match_index.begin(), chain.match_index.end(), from) - chain.match_index.begin());
-    while (nth < count && chain.match_index[nth] <= until) {
+    std::size_t nth = chain.match_rank[from];
+    const std::size_t end = chain.match_rank[until + 1];
+    if (nth == end) return chain.positions.size();
+    if (least_slack(chain, nth, end - 1) >= below) return chain.positions.size();
+    while (nth < end) {
         // The rest of a block whose least slack is not below it: from
         // anywhere in the block.
         if (chain.slack_block_min[nth / block_size] >= below) {
@@ -260,20 +375,21 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     chain.positions.erase(chain.positions.begin(), chain.positions.begin() + cut);
     chain.before.erase(chain.before.begin(), chain.before.begin() + cut);
     chain.first_token += count;
+    chain.window_hint = 0;
+    chain.size_hint = 0;
     total_tokens_ -= count;
     const auto matches = std::lower_bound(chain.match_index.begin(), chain.match_index.end(), count);
     const std::ptrdiff_t dropped = matches - chain.match_index.begin();
     chain.match_index.erase(chain.match_index.begin(), matches);
+    chain.match_rank.erase(chain.match_rank.begin(), chain.match_rank.begin() + cut);
+    for (uint32_t& rank : chain.match_rank) rank -= static_cast<uint32_t>(dropped);
     chain.match_slack.erase(chain.match_slack.begin(), chain.match_slack.begin() + dropped);
     for (std::size_t& index : chain.match_index) index -= count;
     chain.slack_block_min.clear();
-    for (std::size_t nth = 0; nth < chain.match_slack.size(); ++nth) {
-        if (nth % block_size == 0) {
-            chain.slack_block_min.push_back(chain.match_slack[nth]);
-        } else {
-            chain.slack_block_min.back() = std::min(chain.slack_block_min.back(), chain.match_slack[nth]);
-        }
-    }
+    chain.slack_prefix_min.clear();
+    chain.slack_suffix_min.clear();
+    chain.slack_span_min.clear();
+    for (std::size_t nth = 0; nth < chain.match_slack.size(); ++nth) add_slack(chain, nth, chain.match_slack[nth]);
     // A pair at the new first token has lost its first run: walks that
     // reach that token check it themselves.
     const auto pairs = std::lower_bound(chain.pair_index.begin(), chain.pair_index.end(), count);
@@ -282,17 +398,20 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     if (chain.positions.capacity() > 2 * chain.positions.size() + 1024) {
         chain.positions.shrink_to_fit();
         chain.before.shrink_to_fit();
+        chain.match_rank.shrink_to_fit();
         chain.match_index.shrink_to_fit();
         chain.match_slack.shrink_to_fit();
         chain.slack_block_min.shrink_to_fit();
+        chain.slack_prefix_min.shrink_to_fit();
+        chain.slack_suffix_min.shrink_to_fit();
         chain.pair_index.shrink_to_fit();
     }
 }
 
 // The walk of the block at `offset` from token k of `chain`, which it has
-// reached as `reached` says.
-TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window,
-                                         Reached reached) {
+// reached as `step` says.
+void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+    const Reached& reached = step.reached;
     chain.last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
     // The tokens before this walk's first are behind every later walk; a
@@ -308,13 +427,17 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
         }
     }
     const std::size_t n = chain.positions.size();
-    if (k == n) return Outcome{Outcome::Kind::past_end, 0, &chain, 0, reached};
+    if (k == n) {
+        step.kind = Outcome::Kind::past_end;
+        step.chain = &chain;
+        return;
+    }
     // The walk's own pair of runs at token k: the chain's token before it
     // may be another.
     const uint8_t control = data_[chain.positions[k]];
     if (!token::is_match(control) && reached.previous_literal != 0 &&
         reached.previous_literal + token::literal_count(control) <= format::max_literal_run) {
-        return Outcome::answer(0);
+        return step.answer(0);
     }
 
     const int64_t base = chain.before[k] - reached.produced;
@@ -326,9 +449,8 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
     // (A walk that goes on past the chain's end, the common case on
     // near-periodic data, needs neither search.)
     if (chain.open_end > window_end) {
-        const auto later = std::upper_bound(chain.positions.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                                            chain.positions.end(), window_end);
-        const std::size_t i = static_cast<std::size_t>(later - chain.positions.begin());
+        const std::size_t i = first_not_below_near(chain.positions, k + 1, chain.window_hint, window_end + 1);
+        chain.window_hint = i;
         if (i < n) {
             past_window = i - 1;
         } else {
@@ -338,9 +460,9 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
     // The first token that brings the output to the size.
     std::size_t at_size = n;
     if (chain.before[n] >= base + size) {
-        const auto got = std::lower_bound(chain.before.begin() + static_cast<std::ptrdiff_t>(k) + 1, chain.before.end(),
-                                          base + size);
-        at_size = static_cast<std::size_t>(got - chain.before.begin()) - 1;
+        const std::size_t i = first_not_below_near(chain.before, k + 1, chain.size_hint, base + size);
+        chain.size_hint = i;
+        at_size = i - 1;
     }
     std::size_t first_failure = past_window;
     {
@@ -351,22 +473,23 @@ TokenChains::Outcome TokenChains::follow(Chain& chain, std::size_t k, uint64_t o
     first_failure = std::min(first_failure, first_slack_below(chain, k, until, base));
     spared_tokens_ += std::min({first_failure, at_size, n}) - k;
     if (at_size < n && at_size < first_failure) {
-        return Outcome::answer(chain.before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset)
-                                                                        : 0);
+        return step.answer(chain.before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset)
+                                                                    : 0);
     }
-    if (first_failure < n) return Outcome::answer(0);
+    if (first_failure < n) return step.answer(0);
     // Every recorded token passes: the walk goes on past the chain's end.
-    return Outcome{Outcome::Kind::past_end, 0, &chain, 0, {chain.open_end, chain.before[n] - base, chain.last_literal}};
+    step.reach(Outcome::Kind::past_end, &chain, 0, chain.open_end, chain.before[n] - base, chain.last_literal);
 }
 
-// The walk on from the end of `chain` (where `reached` is), recording.
-TokenChains::Outcome TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window,
-                                          Reached reached) {
+// The walk on from the end of `chain` (where `step` left it), recording.
+void TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+    const Reached& reached = step.reached;
     const uint8_t* block = data_ + offset;
     const token::BoundedBlock bounds{block + window};
     Recorder recorder{this, &chain, reached.at, token::match_tail_size(chain.method), reached.previous_literal};
     const std::size_t recorded = chain.positions.size();
     const token::WalkEnd end = walk_from(chain.method, data_ + reached.at, reached.produced, size, bounds, recorder);
+    if (end.error != joined_chain && recorder.recording()) record_ahead(chain);
     spent_tokens_ += chain.positions.size() - recorded;
     // A walk may start where the chain ends (unless another chain goes on
     // from there).
@@ -374,23 +497,37 @@ TokenChains::Outcome TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t
         note(chain, chain.open_end, chain.first_token + chain.positions.size());
     }
     if (end.error == joined_chain) {
-        return Outcome{Outcome::Kind::on_chain,
-                       0,
-                       recorder.joined.chain,
-                       recorder.joined.index,
-                       {static_cast<uint64_t>(end.next - data_), end.produced, recorder.walk_previous}};
+        return step.reach(Outcome::Kind::on_chain, recorder.joined.chain, recorder.joined.index,
+                          static_cast<uint64_t>(end.next - data_), end.produced, recorder.walk_previous);
     }
-    return Outcome::answer(end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0);
+    step.answer(end.error == 0 && end.produced == size ? static_cast<int32_t>(end.next - block) : 0);
+}
+
+// Goes on recording `chain` past where a walk stopped, record_ahead bytes
+// of the data or up to another chain: the walks of the next offsets that
+// follow the chain then find their ends in it, without a walk of their own
+// (on near-periodic data each goes a period or two past the last one's).
+// The record's output is the chain's own, so that no match's source lies
+// before it, and whatever a walk's rules refuse is recorded as for any
+// token: walks tell from the record where they stop.
+void TokenChains::record_ahead(Chain& chain) {
+    const uint64_t from = chain.open_end;
+    if (from >= length_) return;
+    const token::BoundedBlock bounds{data_ + std::min(length_, from + record_ahead_bytes)};
+    Recorder recorder{this, &chain, from, token::match_tail_size(chain.method), chain.last_literal};
+    recorder.ahead = true;
+    constexpr int32_t far_output = int32_t{1} << 30;  // past any distance, far below the largest int32_t
+    walk_from(chain.method, data_ + from, far_output, INT32_MAX, bounds, recorder);
 }
 
 // The walk of the block at `offset`, which starts on no chain: it looks
 // for one every so many tokens, and a long walk that failed is recorded.
-TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window) {
+void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
     const token::BoundedBlock bounds{block + window};
-    int32_t step = first_look;
-    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? step : INT32_MAX};
+    int32_t look = first_look;
+    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? look : INT32_MAX};
     token::WalkEnd end{0, block + format::header_size, 0};
     for (;;) {
         end = walk_from(method, end.next, end.produced, size, bounds, shape);
@@ -398,32 +535,60 @@ TokenChains::Outcome TokenChains::walk_looking(uint64_t offset, int32_t size, ui
         const uint64_t at = static_cast<uint64_t>(end.next - data_);
         const Found found = find(method, at);
         if (found.chain != nullptr) {
-            return Outcome{
-                Outcome::Kind::on_chain, 0, found.chain, found.index, {at, end.produced, shape.shape.previous_literal}};
+            // A long way to the join: the way is recorded too, up to the
+            // chain it joins, for the walks that start on it a period or
+            // more later (the chain joined is kept from the recording's
+            // choice of a slot).
+            const uint64_t start = offset + format::header_size;
+            if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= recording_cost) {
+                recording_credit_ -= recording_cost;
+                found.chain->last_use = clock_;
+                Outcome recording;
+                recording.reached = {start, 0, 0};
+                walk_on(fresh_chain(method, start), offset, size, window, recording);
+            }
+            return step.reach(Outcome::Kind::on_chain, found.chain, found.index, at, end.produced,
+                              shape.shape.previous_literal);
         }
-        step = step > INT32_MAX / 2 ? INT32_MAX : 2 * step;
-        shape.left = step;
+        look = std::min(2 * look, last_look);
+        shape.left = look;
     }
-    return Outcome::answer(walked(offset, size, window, end));
+    step.answer(walked(offset, size, window, end));
 }
 
 // The answer of a walk of the block at `offset` that started on no chain
 // and ended at `end`. A long walk that failed is walked again, recording,
-// for the walks after it. (Credible blocks are few in a ROM, and recording
-// their tokens would cost more than it saves.) The answer is known: where
-// the recording runs into another chain, it stops.
+// for the walks after it; so is a credible one that starts inside the last
+// credible block and has its header. (Credible blocks of a ROM lie apart,
+// and recording their tokens would cost more than it saves; near-periodic
+// data starts one at every period, each a little different from the last,
+// while edits that make headers of other sizes make blocks that the next
+// ones do not follow.) The answer is known: where the recording runs into
+// another chain, it stops.
 int32_t TokenChains::walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end) {
     const uint8_t* block = data_ + offset;
     const bool credible = end.error == 0 && end.produced == size;
-    if (!credible && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
+    const bool like_the_last = offset < credible_end_ && std::memcmp(block, credible_header_, format::header_size) == 0;
+    if ((!credible || like_the_last) && end.next - block >= long_walk && recording_credit_ >= recording_cost) {
         recording_credit_ -= recording_cost;
         const uint64_t start = offset + format::header_size;
-        walk_on(fresh_chain(block[format::method_offset], start), offset, size, window, {start, 0, 0});
+        Outcome recording;
+        recording.reached = {start, 0, 0};
+        walk_on(fresh_chain(block[format::method_offset], start), offset, size, window, recording);
     }
     return credible ? static_cast<int32_t>(end.next - block) : 0;
 }
 
 int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
+    const int32_t length = length_of(offset, size, window, read);
+    if (length > 0) {
+        credible_end_ = std::max(credible_end_, offset + static_cast<uint64_t>(length));
+        std::memcpy(credible_header_, data_ + offset, format::header_size);
+    }
+    return length;
+}
+
+int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
     ++clock_;
     *read = window;
     const uint8_t* block = data_ + offset;
@@ -446,22 +611,27 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
         return walked(offset, size, window, end);
     }
     const Found found = find(method, start);
-    Outcome outcome = found.chain != nullptr
-                          ? Outcome{Outcome::Kind::on_chain, 0, found.chain, found.index, {start, 0, 0}}
-                          : walk_looking(offset, size, window);
+    Outcome step;
+    if (found.chain != nullptr) {
+        step.reach(Outcome::Kind::on_chain, found.chain, found.index, start, 0, 0);
+    } else {
+        walk_looking(offset, size, window, step);
+    }
     // Each step goes on at a later position of the data, so this ends.
     for (;;) {
-        switch (outcome.kind) {
+        switch (step.kind) {
             case Outcome::Kind::done:
-                return outcome.length;
+                return step.length;
             case Outcome::Kind::on_chain:
-                outcome = follow(*outcome.chain, outcome.index, offset, size, window, outcome.reached);
+                follow(*step.chain, step.index, offset, size, window, step);
                 break;
             case Outcome::Kind::past_end: {
-                const Found next = find(method, outcome.reached.at);
-                outcome = next.chain != nullptr && next.chain != outcome.chain
-                              ? follow(*next.chain, next.index, offset, size, window, outcome.reached)
-                              : walk_on(*outcome.chain, offset, size, window, outcome.reached);
+                const Found next = find(method, step.reached.at);
+                if (next.chain != nullptr && next.chain != step.chain) {
+                    follow(*next.chain, next.index, offset, size, window, step);
+                } else {
+                    walk_on(*step.chain, offset, size, window, step);
+                }
                 break;
             }
         }

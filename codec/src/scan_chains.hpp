@@ -26,13 +26,17 @@
 // recording stops where it runs into another chain, which then carries on.
 //
 // Walks are recorded once they run long (short ones cost less than the
-// record) and fail (credible blocks are few), while records are being used
-// (see recording_credit_), and the records are given up where they cost
-// more than they spare; a chain holds at most max_tokens tokens, all chains
-// at most max_total_tokens, and the memory keeps max_chains of them, dead
-// ones (behind the walks) and then the least recently used going first: at
-// most about 40 MiB (about 36 bytes a token, twice that while vectors
-// grow, and the 2 MiB table, whose pages are only touched where used).
+// record) and fail (credible blocks are few; a credible walk that starts
+// inside the last credible block is recorded too: near-periodic data starts
+// one at every period), while records are being used (see
+// recording_credit_), and the records are given up where they cost more
+// than they spare. A record goes on a little past where its walk stopped,
+// so that the walks of the next offsets end inside it. A chain holds at
+// most max_tokens tokens, all chains at most max_total_tokens, and the
+// memory keeps max_chains of them, dead ones (behind the walks) and then
+// the least recently used going first: at most about 60 MiB (about 56 bytes
+// a token, twice that while vectors grow, and the 2 MiB table, whose pages
+// are only touched where used).
 #pragma once
 
 #include <cstddef>
@@ -47,7 +51,7 @@ namespace kolvanelz::scan {
 
 class TokenChains {
   public:
-    explicit TokenChains(const uint8_t* data);
+    TokenChains(const uint8_t* data, uint64_t length);
 
     // What credible_block_length() gives for the block at `offset`, whose
     // header the caller has checked (a token method, a size of at least the
@@ -63,8 +67,11 @@ class TokenChains {
     // A walk of this many block bytes or more starts a chain.
     static constexpr int64_t long_walk = 512;
     // A walk that has not started on a chain looks for one after this many
-    // tokens, then after twice as many more, and so on.
+    // tokens, then after twice as many more, and so on up to every
+    // last_look tokens (a walk may join a chain anywhere: looking costs less
+    // than walking on far past the join).
     static constexpr int32_t first_look = 2;
+    static constexpr int32_t last_look = 16;
 
   private:
     struct Chain {
@@ -75,12 +82,29 @@ class TokenChains {
         uint64_t open_end = 0;                 // just past the last token
         int32_t last_literal = 0;              // the last token's run, 0 for a match
         std::vector<std::size_t> match_index;  // the matches' token indices, ascending
+        std::vector<uint32_t> match_rank;      // matches before each token, one more: after the last
         std::vector<int64_t> match_slack;      // their slack
         std::vector<int64_t> slack_block_min;  // least slack of each block_size matches
-        std::vector<std::size_t> pair_index;   // runs that one run before them could carry
+        // Least slack from the start of a match's block to it, and from it
+        // to its block's end (complete blocks only).
+        std::vector<int64_t> slack_prefix_min;
+        std::vector<int64_t> slack_suffix_min;
+        // [j - 1][b]: least slack of the 2^j complete blocks from block b.
+        std::vector<std::vector<int64_t>> slack_span_min;
+        std::vector<std::size_t> pair_index;  // runs that one run before them could carry
         uint64_t last_use = 0;
+        // Where the last walk's window and size ended (token indices).
+        std::size_t window_hint = 0;
+        std::size_t size_hint = 0;
     };
+    // The slack's minimum over any range of matches in a few lookups: the
+    // part of its first block, the part of its last, and the blocks between
+    // (two spans of a power of two blocks). Walks almost always pass every
+    // recorded match, so the search for the first slack below a bound is
+    // then one such minimum rather than a walk along the chain.
     static constexpr std::size_t block_size = 32;
+    static void add_slack(Chain& chain, std::size_t nth, int64_t slack);
+    static int64_t least_slack(const Chain& chain, std::size_t first, std::size_t last);
 
     // Where a walk has got to: the next token's control byte, the output
     // so far and the literal run just walked (0 after a match or at the
@@ -113,11 +137,13 @@ class TokenChains {
     struct Recorder;
     struct Outcome;
 
-    Outcome follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Reached reached);
-    Outcome walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Reached reached);
-    Outcome walk_looking(uint64_t offset, int32_t size, uint64_t window);
+    void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void record_ahead(Chain& chain);
+    static constexpr uint64_t record_ahead_bytes = 2048;
+    int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
     int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
-    int32_t answer(Outcome outcome, uint64_t offset, int32_t size, uint64_t window);
 
     Found find(uint8_t method, uint64_t position);
     void note(const Chain& chain, uint64_t position, uint64_t token);
@@ -126,14 +152,19 @@ class TokenChains {
     static std::size_t first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below);
 
     const uint8_t* data_;
+    uint64_t length_;
     std::vector<Chain> chains_;
-    std::unique_ptr<Entry[], FreeEntries> index_;  // two slots a position: one per method
+    std::unique_ptr<Entry[], FreeEntries> index_;  // a slot a position and method
     std::size_t total_tokens_ = 0;
     // Past the end of every chain of a method ('1', '2'): no walk from there
     // meets a chain, nor looks for one.
     uint64_t reach_[2] = {0, 0};
     uint64_t& reach(uint8_t method) { return reach_[method == format::method_long ? 1 : 0]; }
     uint64_t clock_ = 0;
+    // Just past the farthest credible block found so far, and the header
+    // of the last one.
+    uint64_t credible_end_ = 0;
+    uint8_t credible_header_[format::header_size] = {};
     // Recordings left: data whose walks never meet one another's tokens
     // would otherwise pay for a record at every long walk. A use of a chain
     // saves about one walk and a recording costs about two.

@@ -103,11 +103,12 @@ constexpr int32_t opening_reach = GreedyOpening::opening + format::max_literal_r
 // A decode into a buffer too small for the whole output stops with every
 // byte below its capacity less one token's copy final; this much room
 // leaves the opening's reach inside that part.
-constexpr int32_t opening_capacity = 1024;
+constexpr int32_t opening_capacity = 512;
 static_assert(opening_reach + format::max_overshoot_long + token::fast_chunk <= opening_capacity);
 
 // The same test for a candidate that decodes whole (the scan's walk told
-// so), from its first kilobyte alone: no full decode, no hash of its bytes.
+// so), from its first half kilobyte alone: no full decode, no hash of its
+// bytes.
 bool opening_rules_out(const uint8_t* block, int32_t packed) {
     if (!format::is_token_method(block[format::method_offset])) return false;
     uint8_t opening[opening_capacity];
@@ -115,6 +116,22 @@ bool opening_rules_out(const uint8_t* block, int32_t packed) {
     // An error here is only the small buffer: the candidate decodes whole.
     kolvanelz_decompress_bounded(block, packed, opening, opening_capacity);
     return !opens_as_the_packer_would(block, packed, opening, size);
+}
+
+// Stops the walk at the first token past the opening's reach.
+struct UpToTheReach {
+    static constexpr bool reads_distance = false;
+    static int32_t literal(const uint8_t*, int32_t at, int32_t) { return at >= opening_reach ? 1 : 0; }
+    static int32_t match(int32_t at, int32_t, int32_t) { return at >= opening_reach ? 1 : 0; }
+};
+
+// The bytes of a block that opening_rules_out()'s answer depends on: the
+// header and the tokens that write the output below the opening's reach.
+int32_t opening_bytes(const uint8_t* block, int32_t packed) {
+    if (!format::is_token_method(block[format::method_offset])) return std::min(packed, format::header_size);
+    const token::BoundedBlock bounds{block + packed};
+    UpToTheReach reach;
+    return static_cast<int32_t>(token::walk_block_tokens(block, bounds, reach).next - block);
 }
 
 }  // namespace
@@ -158,6 +175,18 @@ int32_t ExactnessCheck::check(const uint8_t* block, int64_t block_length) {
 ExactnessMemo::ExactnessMemo(const uint8_t* data, uint64_t length, const std::vector<CandidateRun>& runs)
     : data_(data), length_(length), runs_(runs), known_(runs.size(), not_yet) {}
 
+bool ExactnessMemo::opening_ruled_out(const uint8_t* bytes, int32_t packed) {
+    const int32_t read = opening_bytes(bytes, packed);
+    if (last_opening_ != nullptr && read == last_opening_read_ &&
+        std::memcmp(last_opening_, bytes, static_cast<std::size_t>(read)) == 0) {
+        return last_opening_ruled_out_;
+    }
+    last_opening_ = bytes;
+    last_opening_read_ = read;
+    last_opening_ruled_out_ = opening_rules_out(bytes, packed);
+    return last_opening_ruled_out_;
+}
+
 int32_t ExactnessMemo::exactness(std::size_t index) {
     const std::size_t first = runs_[index].same_bytes_as;
     if (known_[first] != not_yet) return known_[first];
@@ -165,7 +194,7 @@ int32_t ExactnessMemo::exactness(std::size_t index) {
     const uint8_t* bytes = data_ + block.offset;
     // What check() answers first for a candidate (which decodes exactly to
     // its size), before its bytes are hashed.
-    if (opening_rules_out(bytes, block.packed_length) || has_short_run_then_run(bytes, block.packed_length)) {
+    if (opening_ruled_out(bytes, block.packed_length) || has_short_run_then_run(bytes, block.packed_length)) {
         known_[first] = 0;
         return 0;
     }

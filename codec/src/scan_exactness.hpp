@@ -57,9 +57,17 @@ class ExactnessMemo {
         int32_t exact;
     };
 
+    // The opening test of a candidate, answered by the last one's when the
+    // bytes it reads are the same: candidates one period apart on
+    // near-periodic data mostly open alike, though no two are the same.
+    bool opening_ruled_out(const uint8_t* bytes, int32_t packed);
+
     const uint8_t* data_;
     uint64_t length_;
     const std::vector<CandidateRun>& runs_;
+    const uint8_t* last_opening_ = nullptr;
+    int32_t last_opening_read_ = 0;
+    bool last_opening_ruled_out_ = false;
     std::vector<int8_t> known_;  // by the index of the first of equal runs; 2: not yet
     std::unordered_map<uint64_t, std::vector<Answer>> by_hash_;
     std::unique_ptr<ExactnessCheck> check_;

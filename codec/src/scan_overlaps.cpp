@@ -8,7 +8,10 @@
 #include <iterator>
 #include <map>
 #include <queue>
+#include <tuple>
 #include <utility>
+
+#include "scan_walk.hpp"
 
 namespace kolvanelz::scan {
 
@@ -47,21 +50,31 @@ uint64_t first_member_from(const CandidateRun& run, uint64_t at) {
 enum class Pass { exact, inexact };
 
 // One pass over the runs of one packed length, whose candidates take turns
-// by offset.
+// by offset. The runs come in order of their first offsets, and each first
+// candidate takes its turn from that order; only the later members of runs
+// of more than one candidate wait in a queue (most runs are one candidate).
 void take_length(std::vector<CandidateRun>& runs, const std::vector<std::size_t>& same_length, Pass pass,
                  const ExactCheck& is_exact, KeptBlocks& kept) {
     using Next = std::pair<uint64_t, std::size_t>;  // a candidate's offset, its run
-    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
-    for (const std::size_t r : same_length) {
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> later;
+    std::size_t first = 0;
+    for (;;) {
         // Exact runs had their turn in the first pass. Runs never checked
         // there overlapped kept blocks with every candidate: they are
         // walked again all the same, which costs a jump or two.
-        if (pass == Pass::inexact && runs[r].exact == 1) continue;
-        next.emplace(runs[r].offset, r);
-    }
-    while (!next.empty()) {
-        const auto [offset, r] = next.top();
-        next.pop();
+        while (first < same_length.size() && pass == Pass::inexact && runs[same_length[first]].exact == 1) ++first;
+        std::size_t r = 0;
+        uint64_t offset = 0;
+        // Every candidate lies at an offset of its own: no ties.
+        if (first < same_length.size() && (later.empty() || runs[same_length[first]].offset < later.top().first)) {
+            r = same_length[first++];
+            offset = runs[r].offset;
+        } else if (!later.empty()) {
+            std::tie(offset, r) = later.top();
+            later.pop();
+        } else {
+            break;
+        }
         CandidateRun& run = runs[r];
         const uint64_t end = offset + static_cast<uint64_t>(run.packed_length);
         uint64_t resume = kept.overlapping_end(offset, end);
@@ -74,22 +87,29 @@ void take_length(std::vector<CandidateRun>& runs, const std::vector<std::size_t>
             resume = end;
         }
         const uint64_t following = first_member_from(run, resume);
-        if (following != UINT64_MAX) next.emplace(following, r);
+        if (following != UINT64_MAX) later.emplace(following, r);
     }
 }
 
 // Appends the kept candidates of runs[first, last) to `blocks`, by offset.
 void resolve_cluster(std::vector<CandidateRun>& runs, std::size_t first, std::size_t last, const ExactCheck& is_exact,
                      std::vector<kolvanelz_block>* blocks) {
-    // The runs by packed length, longest first; within a length, by offset.
-    std::vector<std::size_t> order(last - first);
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = first + i;
-    // A total order (the index breaks ties), so a plain sort does: an
-    // instantiation with the lambda stays inside the library, which exports
-    // nothing but its C functions.
-    std::sort(order.begin(), order.end(), [&runs](std::size_t a, std::size_t b) {
-        return runs[a].packed_length != runs[b].packed_length ? runs[a].packed_length > runs[b].packed_length : a < b;
-    });
+    // The runs by packed length, longest first; within a length, by offset
+    // (their index): sorted as keys that hold both, the shortfall of the
+    // length from the longest in the high bits and the index below, so that
+    // the sort compares numbers rather than reading runs far apart.
+    constexpr int index_bits = 64 - 18;
+    static_assert(max_token_block_length < (int64_t{1} << (64 - index_bits)));
+    std::vector<uint64_t> keys(last - first);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto shortfall = static_cast<uint64_t>(max_token_block_length - runs[first + i].packed_length);
+        keys[i] = shortfall << index_bits | (first + i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        order[i] = static_cast<std::size_t>(keys[i] & ((uint64_t{1} << index_bits) - 1));
+    }
     KeptBlocks kept;
     for (const Pass pass : {Pass::exact, Pass::inexact}) {
         for (std::size_t i = 0; i < order.size();) {

@@ -32,15 +32,19 @@ void PrintTo(const Shape& s, std::ostream* os) {
     *os << s.name;
 }
 
-// The pattern repeated, the last byte of every `every`-th period changed
-// (each time by another amount, so that no two edits look alike).
-Bytes near_periodic(const Bytes& pattern, std::size_t length, std::size_t every) {
+// The pattern repeated, a byte (by default the last) of every `every`-th
+// period changed (each time by another amount, so that no two edits look
+// alike).
+Bytes near_periodic(const Bytes& pattern, std::size_t length, std::size_t every, std::size_t changed = SIZE_MAX) {
     Bytes data(length);
     for (std::size_t i = 0; i < length; ++i) data[i] = pattern[i % pattern.size()];
     if (every == 0) return data;
+    if (changed == SIZE_MAX) changed = pattern.size() - 1;
     const std::size_t step = every * pattern.size();
     std::size_t n = 0;
-    for (std::size_t at = step - 1; at < length; at += step, ++n) data[at] = static_cast<uint8_t>(data[at] + 1 + n);
+    for (std::size_t at = step - pattern.size() + changed; at < length; at += step, ++n) {
+        data[at] = static_cast<uint8_t>(data[at] + 1 + n);
+    }
     return data;
 }
 
@@ -79,6 +83,29 @@ Bytes walk_into_a_chain_after_a_pair() {
     return data;
 }
 
+// A chain of units (a run of 100 bytes that ends with a block header, a
+// run of 100 and a match of 131 from 2 back) after a block header at 0; the
+// block of each unit's header starts on the next run and ends, credible,
+// 120 units on. The match of units 300 and 350 reaches 30,000 bytes back:
+// the blocks of headers less than 91 units before one have not produced
+// that much there and fail, though they would be credible, tens of matches
+// after they joined the chain of an earlier walk.
+Bytes deep_slack_failures() {
+    const auto run = [](Bytes& out) {
+        out.push_back(99);  // 100 bytes
+        out.insert(out.end(), 96, 0x55);
+        out.insert(out.end(), {0x00, 0x32, 0x0F, 0x9C});  // 39,951 bytes: 231 + 120 units of 331
+    };
+    Bytes data = {0x00, 0x32, 0xFF, 0xFF};
+    for (int unit = 0; unit < 400; ++unit) {
+        run(data);
+        run(data);
+        const int field = unit == 300 || unit == 350 ? 29999 : 1;
+        data.insert(data.end(), {0xFF, static_cast<uint8_t>(field >> 8), static_cast<uint8_t>(field & 0xFF)});
+    }
+    return data;
+}
+
 std::vector<Shape> shapes() {
     const Bytes literal_walks = {0x58, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A};  // runs of 50 and 123 in turn
     Bytes run_inside = {0x00, 0x32};
@@ -107,6 +134,14 @@ std::vector<Shape> shapes() {
         {"short_failures_in_two_patterns",
          concat(repeat({0x7E, 0x31, 0x01, 0x7F, 0x00}, 21), repeat({0x00, 0x32, 0x31, 0xFF}, 17)), 64 << 10, 0},
         {"walk_into_a_chain_after_a_pair", {}, 0, 0, walk_into_a_chain_after_a_pair()},
+        // A credible block at every period, each with other edits inside:
+        // the walks run along one another's tokens to their ends.
+        {"credible_at_every_period_edit_inside",
+         {},
+         0,
+         0,
+         near_periodic({0x2E, 0x42, 0x73, 0x88, 0x31, 0xA7, 0x88}, 64 << 10, 249, 2)},
+        {"walks_fail_deep_in_a_chain", {}, 0, 0, deep_slack_failures()},
     };
 }
 
