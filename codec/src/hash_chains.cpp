@@ -11,6 +11,10 @@
 // second run side by side, the second's hashes kept in its own positions'
 // links until the first half is linked; then the second half is linked in
 // order from them.
+//
+// On data of few strings, much of the input is runs of one byte, where every
+// key equals the one before: a pair of equal hashes that starts such a run
+// links the whole run to a count at once, its heads untouched till its end.
 #include "hash_chains.hpp"
 
 #include <algorithm>
@@ -46,6 +50,18 @@ bool few_distinct_strings(const uint8_t* input, int32_t length) {
     return true;
 }
 
+// Links the positions p and p + 1, of hashes `first` and `second`, each to
+// the newest earlier position of its hash.
+inline void link_pair(int32_t p, uint32_t first, uint32_t second, uint16_t* links, uint16_t* newest) {
+    const uint16_t first_head = newest[first];
+    const uint16_t second_head = newest[second];
+    // One store for both links.
+    const uint16_t pair[2] = {first_head, first == second ? static_cast<uint16_t>(p + 1) : second_head};
+    std::memcpy(links + p, pair, sizeof pair);
+    newest[first] = static_cast<uint16_t>(p + 1);
+    newest[second] = static_cast<uint16_t>(p + 2);
+}
+
 // Links the positions [from, to) in order, each to the newest earlier
 // position of its hash; hash_at(p) gives p's hash and is called once a
 // position, in order.
@@ -55,13 +71,67 @@ void link_in_pairs(int32_t from, int32_t to, uint16_t* links, uint16_t* newest, 
     for (; p + 1 < to; p += 2) {
         const uint32_t first = hash_at(p);
         const uint32_t second = hash_at(p + 1);
-        const uint16_t first_head = newest[first];
-        const uint16_t second_head = newest[second];
-        // One store for both links.
-        const uint16_t pair[2] = {first_head, first == second ? static_cast<uint16_t>(p + 1) : second_head};
-        std::memcpy(links + p, pair, sizeof pair);
-        newest[first] = static_cast<uint16_t>(p + 1);
-        newest[second] = static_cast<uint16_t>(p + 2);
+        link_pair(p, first, second, links, newest);
+    }
+    if (p < to) {
+        const uint32_t hash = hash_at(p);
+        links[p] = newest[hash];
+        newest[hash] = static_cast<uint16_t>(p + 1);
+    }
+}
+
+// Where the positions p and p + 1 start a run of one byte in which the keys
+// of `key_length` bytes at p + 1 to some `last` (below `to`) lie, links them
+// each to the one before, p to the head of its hash `hash`, moves the head
+// to `last` and returns last + 1; else returns p and writes nothing. Out of
+// line: the pass's loop keeps its registers.
+[[gnu::noinline]] int32_t link_run(const uint8_t* input, int32_t length, int key_length, int32_t p, int32_t to,
+                                   uint32_t hash, uint16_t* links, uint16_t* newest) {
+    uint64_t word;
+    uint64_t next;
+    std::memcpy(&word, input + p, 8);
+    std::memcpy(&next, input + p + 1, 8);
+    if (word != next) return p;
+    // input[p, p + 9) are alike: find the run's end.
+    int32_t end = p + 9;
+    for (; end + 8 <= length; end += 8) {
+        std::memcpy(&next, input + end, 8);
+        if (next != word) break;
+    }
+    while (end < length && input[end] == input[p]) ++end;
+    const int32_t last = std::min(to - 1, end - key_length);
+    if (last <= p) return p;
+    links[p] = newest[hash];
+    for (int32_t q = p + 1; q <= last; ++q) links[q] = static_cast<uint16_t>(q);
+    newest[hash] = static_cast<uint16_t>(last + 1);
+    return last + 1;
+}
+
+// link_in_pairs over [0, to), where eight bytes can be read at each of the
+// positions and the one after, for keys of up to 16 bytes, each hashed from
+// its own bytes. Inside a run of one byte every key equals the one before
+// it, whose position is then the link: where a pair starts a run (nine
+// bytes alike) of at least key_length + 1 bytes, the run's links are a
+// count, written without a look at the heads, and its key's head moves to
+// the run's last key once.
+template <int key_length, class HashAt>
+void link_in_pairs_by_runs(const uint8_t* input, int32_t length, int32_t to, uint16_t* links, uint16_t* newest,
+                           HashAt&& hash_at) {
+    int32_t p = 0;
+    while (p + 1 < to) {
+        const uint32_t first = hash_at(p);
+        const uint32_t second = hash_at(p + 1);
+        // Only a pair of equal hashes may start a run: other data pays one
+        // well-predicted test.
+        if (first == second) {
+            const int32_t after = link_run(input, length, key_length, p, to, first, links, newest);
+            if (after != p) {
+                p = after;
+                continue;
+            }
+        }
+        link_pair(p, first, second, links, newest);
+        p += 2;
     }
     if (p < to) {
         const uint32_t hash = hash_at(p);
@@ -73,15 +143,16 @@ void link_in_pairs(int32_t from, int32_t to, uint16_t* links, uint16_t* newest, 
 }  // namespace
 
 template <int key_length>
-HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest) {
+HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest) {
     HashChain chain;
     chain.links_ = links;  // every entry is written below
-    const int bits = chain_hash_bits(key_length, length);
+    const int bits = chain_hash_bits(key_length, length, few_strings);
     std::fill(newest, newest + (size_t{1} << bits), uint16_t{0});
     const int32_t keys = std::max(0, length - key_length + 1);
     if constexpr (key_length > rolled_from) {
         // The hashes fit a link: long keys take at most 16 bits.
-        static_assert(chain_hash_bits(key_length, format::max_unpacked_size) <= 16);
+        static_assert(chain_hash_bits(key_length, format::max_unpacked_size, false) <= 16 &&
+                      chain_hash_bits(key_length, format::max_unpacked_size, true) <= 16);
         // Rollers move to a key before they hash it, so that none reads past
         // the last key's last byte.
         const int32_t half = keys / 2;
@@ -104,8 +175,14 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links
     } else {
         // Where eight bytes can be read at once, then the last few.
         const int32_t word_ends = std::min(keys, std::max(0, length - 7));
-        link_in_pairs(0, word_ends, links, newest,
-                      [&](int32_t p) { return key_hash<key_length>(input + p, true, bits); });
+        const auto word_hash = [&](int32_t p) { return key_hash<key_length>(input + p, true, bits); };
+        // Runs of one byte are many only on data of few strings: elsewhere
+        // the test of each pair for one costs more than the runs save.
+        if (few_strings) {
+            link_in_pairs_by_runs<key_length>(input, length, word_ends, links, newest, word_hash);
+        } else {
+            link_in_pairs(0, word_ends, links, newest, word_hash);
+        }
         link_in_pairs(word_ends, keys, links, newest,
                       [&](int32_t p) { return key_hash<key_length>(input + p, false, bits); });
     }
@@ -114,22 +191,22 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, uint16_t* links
 }
 
 // Every key length a chain may have (ChainSet's lists).
-template HashChain HashChain::build<3>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<4>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<6>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<8>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<12>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<16>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<24>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<32>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<64>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
-template HashChain HashChain::build<128>(const uint8_t*, int32_t, uint16_t*, uint16_t*);
+template HashChain HashChain::build<3>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<4>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<6>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<8>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<12>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<16>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<24>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<32>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<64>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<128>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
 
 ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     : input_(input), length_(length), tables_(tables) {
     // The tables hold every chain and the widest table of heads.
     static_assert(std::size(all_key_lengths) <= ChainTables::max_chains);
-    static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size)) <= ChainTables::max_heads);
+    static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size, false)) <= ChainTables::max_heads);
     bool seen[256] = {};
     int distinct = 0;
     // Every 16th byte tells the kind of data as well as all of them.
@@ -151,30 +228,34 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     }
 }
 
+void ChainSet::build(std::size_t index) {
+    chains_[index] = build(key_lengths_[index]);
+}
+
 HashChain ChainSet::build(int key_length) {
     uint16_t* const newest_ = tables_.heads;
     uint16_t* const links = tables_.links[chains_built_++];
     switch (key_length) {
         case 3:
-            return HashChain::build<3>(input_, length_, links, newest_);
+            return HashChain::build<3>(input_, length_, few_strings_, links, newest_);
         case 4:
-            return HashChain::build<4>(input_, length_, links, newest_);
+            return HashChain::build<4>(input_, length_, few_strings_, links, newest_);
         case 6:
-            return HashChain::build<6>(input_, length_, links, newest_);
+            return HashChain::build<6>(input_, length_, few_strings_, links, newest_);
         case 8:
-            return HashChain::build<8>(input_, length_, links, newest_);
+            return HashChain::build<8>(input_, length_, few_strings_, links, newest_);
         case 12:
-            return HashChain::build<12>(input_, length_, links, newest_);
+            return HashChain::build<12>(input_, length_, few_strings_, links, newest_);
         case 16:
-            return HashChain::build<16>(input_, length_, links, newest_);
+            return HashChain::build<16>(input_, length_, few_strings_, links, newest_);
         case 24:
-            return HashChain::build<24>(input_, length_, links, newest_);
+            return HashChain::build<24>(input_, length_, few_strings_, links, newest_);
         case 32:
-            return HashChain::build<32>(input_, length_, links, newest_);
+            return HashChain::build<32>(input_, length_, few_strings_, links, newest_);
         case 64:
-            return HashChain::build<64>(input_, length_, links, newest_);
+            return HashChain::build<64>(input_, length_, few_strings_, links, newest_);
         default:
-            return HashChain::build<128>(input_, length_, links, newest_);
+            return HashChain::build<128>(input_, length_, few_strings_, links, newest_);
     }
 }
 

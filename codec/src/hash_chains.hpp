@@ -40,10 +40,10 @@ class HashChain {
   public:
     // Links every position of input[0, length) whose key fits in the input
     // into `links` (length entries); the last key_length - 1 positions get no
-    // link. `newest` is the table of heads, 1 << hash bits entries, cleared
-    // here.
+    // link. `newest` is the table of heads, 1 << chain_hash_bits(key_length,
+    // length, few_strings) entries, cleared here.
     template <int key_length>
-    static HashChain build(const uint8_t* input, int32_t length, uint16_t* links, uint16_t* newest);
+    static HashChain build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest);
 
     bool built() const { return links_ != nullptr; }
 
@@ -74,7 +74,7 @@ class ChainSet {
     // Chain `index`, built on the first call.
     const HashChain& chain(std::size_t index) {
         HashChain& chain = chains_[index];
-        if (!chain.built()) chain = build(key_lengths_[index]);
+        if (!chain.built()) build(index);
         return chain;
     }
 
@@ -116,6 +116,12 @@ class ChainSet {
     // Matches are no longer than this.
     static constexpr int32_t max_length = format::long_window.max_match;
 
+    // Builds chain `index` in place, out of line: the searches inline
+    // chain() wherever they use a chain, and only its test of built()
+    // belongs there (with the build's call and the copy of its result
+    // inlined too, the walks of data of a small alphabet are left out of
+    // line: 2 % more instructions, 6 % more time on two letters).
+    void build(std::size_t index);
     HashChain build(int key_length);
 
     const uint8_t* input_;

@@ -23,10 +23,14 @@ namespace kolvanelz {
 // collisions of the smaller table cost little. Keys of four start every
 // search of method '2', whose window spans the whole input: there a wider
 // table keeps collisions, each a step to an unrelated place, rare on data
-// that seldom repeats. Short inputs take a table of two to four entries per
-// byte, so that its clearing costs no more than the chain.
-constexpr int chain_hash_bits(int key_length, int32_t length) {
-    const int widest = key_length >= 8 ? 14 : key_length == 4 ? 18 : 16;
+// that seldom repeats. On data of few distinct strings (`few_strings`) the
+// keys of four are few too: a table the size of the long keys' holds them
+// with few collisions, and its clearing and its cache misses, which cost
+// more than the chain's steps there, shrink with it. Short inputs take a
+// table of two to four entries per byte, so that its clearing costs no more
+// than the chain.
+constexpr int chain_hash_bits(int key_length, int32_t length, bool few_strings) {
+    const int widest = key_length >= 8 || (key_length == 4 && few_strings) ? 14 : key_length == 4 ? 18 : 16;
     return std::min(widest, std::max(8, static_cast<int>(std::bit_width(static_cast<uint32_t>(length))) + 2));
 }
 

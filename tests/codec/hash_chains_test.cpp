@@ -5,7 +5,9 @@
 // computed on its own, so they also hold the rolling hash's steps to the
 // hash of the key they reach. Inputs: lengths around the key lengths (odd
 // and even counts of keys, one key, none) and contents where a key repeats
-// at once (runs, short periods), seldom (random bytes) or in few values.
+// at once (runs, short periods), seldom (random bytes) or in few values;
+// runs of one byte of every length around the keys', whose links the pass
+// on data of few strings writes without its heads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +36,9 @@ uint32_t hash_on_its_own(const uint8_t* at, int bits) {
 }
 
 template <int key_length>
-std::vector<uint16_t> expected_links(const Bytes& input) {
+std::vector<uint16_t> expected_links(const Bytes& input, bool few_strings) {
     const auto length = static_cast<int32_t>(input.size());
-    const int bits = kolvanelz::chain_hash_bits(key_length, length);
+    const int bits = kolvanelz::chain_hash_bits(key_length, length, few_strings);
     std::vector<uint16_t> newest(size_t{1} << bits, 0);
     std::vector<uint16_t> links(input.size(), 0);
     for (int32_t p = 0; p + key_length <= length; ++p) {
@@ -48,18 +50,18 @@ std::vector<uint16_t> expected_links(const Bytes& input) {
 }
 
 template <int key_length>
-void expect_links_of(const Bytes& input, kolvanelz::ChainTables& tables) {
+void expect_links_of(const Bytes& input, bool few_strings, kolvanelz::ChainTables& tables) {
     const auto length = static_cast<int32_t>(input.size());
     // A table of heads left over from another build must not show through.
     std::fill(std::begin(tables.heads), std::end(tables.heads), uint16_t{0xBEEF});
     std::fill(tables.links[0], tables.links[0] + input.size(), uint16_t{0xBEEF});
     const kolvanelz::HashChain chain =
-        kolvanelz::HashChain::build<key_length>(input.data(), length, tables.links[0], tables.heads);
-    const std::vector<uint16_t> want = expected_links<key_length>(input);
+        kolvanelz::HashChain::build<key_length>(input.data(), length, few_strings, tables.links[0], tables.heads);
+    const std::vector<uint16_t> want = expected_links<key_length>(input, few_strings);
     const auto first_wrong = std::mismatch(want.begin(), want.end(), chain.links());
     EXPECT_TRUE(first_wrong.first == want.end())
-        << "key of " << key_length << " bytes, position " << (first_wrong.first - want.begin()) << ": link "
-        << *first_wrong.second << ", want " << *first_wrong.first;
+        << "key of " << key_length << " bytes" << (few_strings ? " (few strings)" : "") << ", position "
+        << (first_wrong.first - want.begin()) << ": link " << *first_wrong.second << ", want " << *first_wrong.first;
 }
 
 std::vector<kolvanelz::test::Input> chain_cases() {
@@ -78,6 +80,17 @@ std::vector<kolvanelz::test::Input> chain_cases() {
              return out;
          }},
         {"tiles", [](kolvanelz::test::Rng& r, int32_t n) { return kolvanelz::test::tiles(r, n); }},
+        // Runs of one byte shorter and longer than every key up to 16, ending
+        // anywhere, also in the last eight bytes.
+        {"runs",
+         [](kolvanelz::test::Rng& r, int32_t n) {
+             Bytes out;
+             while (out.size() < static_cast<size_t>(n)) {
+                 out.insert(out.end(), 1 + r.below(40), static_cast<uint8_t>(r.below(3)));
+             }
+             out.resize(static_cast<size_t>(n));
+             return out;
+         }},
     };
     // Around the longest key (128), an odd and an even count of keys of every
     // length; none or one key of the longer ones.
@@ -98,16 +111,19 @@ class HashChainBuild : public ::testing::TestWithParam<kolvanelz::test::Input> {
 TEST_P(HashChainBuild, LinksNearestEarlierPositionOfSameHash) {
     const Bytes& input = GetParam().data;
     const auto tables = std::make_unique<kolvanelz::ChainTables>();
-    expect_links_of<3>(input, *tables);
-    expect_links_of<4>(input, *tables);
-    expect_links_of<6>(input, *tables);
-    expect_links_of<8>(input, *tables);
-    expect_links_of<12>(input, *tables);
-    expect_links_of<16>(input, *tables);
-    expect_links_of<24>(input, *tables);
-    expect_links_of<32>(input, *tables);
-    expect_links_of<64>(input, *tables);
-    expect_links_of<128>(input, *tables);
+    // Data of few strings takes narrower tables of heads for some keys.
+    for (const bool few_strings : {false, true}) {
+        expect_links_of<3>(input, few_strings, *tables);
+        expect_links_of<4>(input, few_strings, *tables);
+        expect_links_of<6>(input, few_strings, *tables);
+        expect_links_of<8>(input, few_strings, *tables);
+        expect_links_of<12>(input, few_strings, *tables);
+        expect_links_of<16>(input, few_strings, *tables);
+        expect_links_of<24>(input, few_strings, *tables);
+        expect_links_of<32>(input, few_strings, *tables);
+        expect_links_of<64>(input, few_strings, *tables);
+        expect_links_of<128>(input, few_strings, *tables);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HashChainBuild, ::testing::ValuesIn(chain_cases()), kolvanelz::test::ParamName());
