@@ -490,12 +490,15 @@ TEST(Threads, TooFewForTheAskedNumberStillGiveTheResult) {
     std::vector<std::string> inputs;
     for (int i = 0; i < 12; ++i) inputs.push_back("in/" + std::to_string(i) + ".txt");
 
+    // One process of that user at most: the tool's own. A higher limit lets
+    // threads that finish their small share at once make room for the next,
+    // and the runs then get every thread they ask for, or not, by timing.
     const std::vector<std::string> limited = {"/usr/bin/setpriv",
                                               "--reuid=54321",
                                               "--regid=54321",
                                               "--clear-groups",
                                               "/usr/bin/prlimit",
-                                              "--nproc=3:3",
+                                              "--nproc=1:1",
                                               "--"};
     std::vector<std::vector<std::string>> runs = {{"scan", "game.bin", "-j", "64"},
                                                   {"pack", "-d", "packed", "-j", "64"}};
