@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -493,13 +494,15 @@ TEST(Threads, TooFewForTheAskedNumberStillGiveTheResult) {
     // One process of that user at most: the tool's own. A higher limit lets
     // threads that finish their small share at once make room for the next,
     // and the runs then get every thread they ask for, or not, by timing.
-    const std::vector<std::string> limited = {"/usr/bin/setpriv",
-                                              "--reuid=54321",
-                                              "--regid=54321",
-                                              "--clear-groups",
-                                              "/usr/bin/prlimit",
-                                              "--nproc=1:1",
-                                              "--"};
+    // Under the address sanitizer the leak check at exit needs a thread of
+    // its own, which the limit refuses: it is left out of these two runs.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string no_leak_check =
+        "ASAN_OPTIONS=" + (asan_options != nullptr && *asan_options != '\0' ? std::string(asan_options) + ":" : "") +
+        "detect_leaks=0";
+    const std::vector<std::string> limited = {"/usr/bin/env",     no_leak_check,   "/usr/bin/setpriv",
+                                              "--reuid=54321",    "--regid=54321", "--clear-groups",
+                                              "/usr/bin/prlimit", "--nproc=1:1",   "--"};
     std::vector<std::vector<std::string>> runs = {{"scan", "game.bin", "-j", "64"},
                                                   {"pack", "-d", "packed", "-j", "64"}};
     runs[1].insert(runs[1].begin() + 1, inputs.begin(), inputs.end());
