@@ -68,9 +68,9 @@ constexpr int32_t stored_block_size(int32_t length) {
 }
 
 // The fewest bytes that tokens covering `length` input bytes can take with
-// method `m`: no token covers more than the longest match for less than two
-// bytes (a literal run of c bytes costs c + 1, at least two a longest match's
-// worth of its bytes) or than a match token costs.
+// method `m`: every token costs at least two bytes (or a match token's
+// size, if smaller) per longest match's worth of the bytes it covers: a
+// match covers at most that, and a literal run of c bytes costs c + 1.
 constexpr int32_t least_token_bytes(const MethodLimits& m, int32_t length) {
     const int32_t least_token = m.token_size < 2 ? m.token_size : 2;
     return least_token * ((length + m.max_match - 1) / m.max_match);

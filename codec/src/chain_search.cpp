@@ -417,13 +417,13 @@ class ChainSearch {
     // varied data only the candidate's own: there the chain of any one key
     // is short, the others seldom lead farther back, and weighing them costs
     // more than the steps it saves, on the walk's code too: a loop there
-    // leaves the walk's own loop fewer registers); and the one that ends with the byte after
-    // them, which a longer match shares with `position` but `candidate`
-    // does not, on the chain through `position`. That one is often far
-    // sparser (the bytes inside may be a run, or a common pattern), but its
-    // entries nearer than `candidate` are no use, and passing over them
-    // costs more than the walks they could save: it is taken only when its
-    // first entry lies beyond.
+    // leaves the walk's own loop fewer registers); and the one that ends
+    // with the byte after them, which a longer match shares with `position`
+    // but `candidate` does not, on the chain through `position`. That one is
+    // often far sparser (the bytes inside may be a run, or a common
+    // pattern), but its entries nearer than `candidate` are no use, and
+    // passing over them costs more than the walks they could save: it is
+    // taken only when its first entry lies beyond.
     Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
         const std::size_t index = chains_.index_within(best, first_index_);
         const HashChain& chain = chains_.chain(index);

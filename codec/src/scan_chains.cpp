@@ -276,25 +276,9 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         chain.first_token = 0;
         // A chain that grew large gives its memory back.
         if (chain.positions.capacity() > 4096) {
-            chain.positions = {};
-            chain.before = {};
-            chain.match_rank = {};
-            chain.match_index = {};
-            chain.match_slack = {};
-            chain.slack_block_min = {};
-            chain.slack_prefix_min = {};
-            chain.slack_suffix_min = {};
-            chain.slack_span_min = {};
-            chain.pair_index = {};
+            chain.each_table([](auto& table) { table = {}; });
         }
-        chain.positions.clear();
-        chain.match_index.clear();
-        chain.match_slack.clear();
-        chain.slack_block_min.clear();
-        chain.slack_prefix_min.clear();
-        chain.slack_suffix_min.clear();
-        chain.slack_span_min.clear();
-        chain.pair_index.clear();
+        chain.each_table([](auto& table) { table.clear(); });
         chain.before.assign(1, 0);
         chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
@@ -426,15 +410,7 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     chain.pair_index.erase(chain.pair_index.begin(), pairs);
     for (std::size_t& index : chain.pair_index) index -= count;
     if (chain.positions.capacity() > 2 * chain.positions.size() + 1024) {
-        chain.positions.shrink_to_fit();
-        chain.before.shrink_to_fit();
-        chain.match_rank.shrink_to_fit();
-        chain.match_index.shrink_to_fit();
-        chain.match_slack.shrink_to_fit();
-        chain.slack_block_min.shrink_to_fit();
-        chain.slack_prefix_min.shrink_to_fit();
-        chain.slack_suffix_min.shrink_to_fit();
-        chain.pair_index.shrink_to_fit();
+        chain.each_table([](auto& table) { table.shrink_to_fit(); });
     }
 }
 

@@ -96,6 +96,21 @@ class TokenChains {
         // Where the last walk's window and size ended (token indices).
         std::size_t window_hint = 0;
         std::size_t size_hint = 0;
+        // Calls `f` on every table of the chain's tokens and matches, so that
+        // clearing, freeing and shrinking them name each table once.
+        template <class F>
+        void each_table(F&& f) {
+            f(positions);
+            f(before);
+            f(match_index);
+            f(match_rank);
+            f(match_slack);
+            f(slack_block_min);
+            f(slack_prefix_min);
+            f(slack_suffix_min);
+            f(slack_span_min);
+            f(pair_index);
+        }
     };
     // The slack's minimum over any range of matches in a few lookups: the
     // part of its first block, the part of its last, and the blocks between
