@@ -15,6 +15,13 @@
 // token that a later token would have written again; on success every byte
 // below the result is final and none past it is written.
 //
+// The loop takes a sequence a turn: a literal run, if one comes, and the
+// match after it. A run is followed by a match (but for a run after the
+// longest one), so the test after a run is always foreseen, and only
+// whether a sequence starts with a run depends on the data; on machine code,
+// whose runs and matches are short and alternate, a loop that asked the kind
+// of every token mispredicted far more often.
+//
 // The loop stops before the token whose bytes might not all be there:
 // - in a block checked against its end, where the token's bytes and the
 //   copy's overrun would reach past it (one test a token, and one more for
@@ -54,11 +61,14 @@ constexpr int32_t fast_write_reach(uint8_t method) {
 // Bytes a token's copy may read past the token's end.
 inline constexpr int32_t fast_overread = fast_chunk - 1;
 
-// Block bytes, from a control byte on, that the fast loop reads for a token
-// of one chunk or less: the control byte and a chunk from the byte after it
-// (a match's distance bytes lie within). A longer literal run is checked on
-// its own.
-inline constexpr int32_t fast_input_reach = 1 + fast_chunk;
+// Block bytes, from a control byte on, that the fast loop reads for a
+// sequence whose run has one chunk or less: the control byte, a chunk from
+// the byte after it, and the match token after the run (a match that starts
+// the sequence lies within the chunk). A longer literal run is checked on its
+// own, and the 15 bytes its copy may read past it cover the match token.
+constexpr int32_t fast_input_reach(uint8_t method) {
+    return 1 + fast_chunk + format::limits_for(method).token_size;
+}
 
 // How far below the unpacked size a trusted block's token must start for
 // `fast_overread` bytes of the block to follow it: the token itself may
@@ -86,46 +96,61 @@ inline void copy_chunk(uint8_t* out, const uint8_t* source) {
 }
 
 // Decodes tokens from `in` (a control byte) into `output` while the output
-// position is below `produced_limit` and, with `CheckInput` (a block checked
-// against its end, `in_end`), while the token's bytes and its copy's overrun
-// lie before in_end; the caller has set produced_limit as above. A trusted
-// block's limit is the output's alone.
+// position of each token is below `produced_limit` and, with `CheckInput` (a
+// block checked against its end, `in_end`), while the sequence's bytes and
+// its copy's overrun lie before in_end; the caller has set produced_limit as
+// above. A trusted block's limit is the output's alone.
 template <uint8_t Method, bool CheckInput>
 inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_limit, const uint8_t* in_end) {
     constexpr int32_t tail_size = match_tail_size(Method);
-    int32_t produced = 0;
-    // One test a token: the first control byte at which a token of one chunk
-    // might not lie within the block (the first token when none may).
+    // One test a sequence: the first control byte at which a sequence of a
+    // run of one chunk or less and a match might not lie within the block
+    // (the first when none may).
     const uint8_t* in_stop = nullptr;
-    if constexpr (CheckInput) in_stop = in_end - in >= fast_input_reach ? in_end - fast_input_reach + 1 : in;
-    while (produced < produced_limit) {
+    if constexpr (CheckInput)
+        in_stop = in_end - in >= fast_input_reach(Method) ? in_end - fast_input_reach(Method) + 1 : in;
+    uint8_t* out = output;
+    uint8_t* const out_limit = output + std::max(produced_limit, 0);
+    while (out < out_limit) {
         if constexpr (CheckInput) {
             if (in >= in_stop) break;
         }
+        // A literal run, if the sequence starts with one.
+        if (!is_match(in[0])) {
+            const int32_t run = literal_count(in[0]);
+            if constexpr (CheckInput) {
+                if (run > fast_chunk && in_end - in < 1 + run + fast_overread) break;
+            }
+            copy_chunk(out, in + 1);
+            for (int32_t done = fast_chunk; done < run; done += fast_chunk) {
+                copy_chunk(out + done, in + 1 + done);
+            }
+            in += 1 + run;
+            out += run;
+            if (out >= out_limit) break;
+            // A run after a run (the packers write one only after the longest): the
+            // next sequence.
+            if (!is_match(in[0])) [[unlikely]]
+                continue;
+        }
         const uint8_t control = in[0];
-        const bool match = is_match(control);
-        // A literal run's first bytes read as a distance too; it is not used.
         const int32_t distance = match_distance(Method, control, in + 1);
-        const int32_t length = match ? match_length(Method, control) : literal_count(control);
-        uint8_t* out = output + produced;
-        if (match && (distance < fast_chunk || distance > produced)) {
+        const int32_t length = match_length(Method, control);
+        if (distance < fast_chunk || distance > out - output) [[unlikely]] {
             // The source would lie before output[0]: the careful walk refuses it.
-            if (distance > produced) break;
+            if (distance > out - output) break;
             copy_match(out, distance, length);
         } else {
-            if constexpr (CheckInput) {
-                if (!match && length > fast_chunk && in_end - in < 1 + length + fast_overread) break;
-            }
-            const uint8_t* source = match ? out - distance : in + 1;
+            const uint8_t* source = out - distance;
             copy_chunk(out, source);
             for (int32_t done = fast_chunk; done < length; done += fast_chunk) {
                 copy_chunk(out + done, source + done);
             }
         }
-        in += match ? 1 + tail_size : 1 + length;
-        produced += length;
+        in += 1 + tail_size;
+        out += length;
     }
-    return {in, produced};
+    return {in, static_cast<int32_t>(out - output)};
 }
 
 }  // namespace kolvanelz::token

@@ -186,6 +186,35 @@ std::vector<DecodeCase> decode_cases() {
     cases.push_back({"method1_distance_high_bits",
                      concat({header(0x31, 6), bytes({0x02, 0x61, 0x62, 0x63, 0x81, 0x00})}),  // field 0x100
                      bytes({0x61, 0x62, 0x63}), before_start, 10});
+    // Far from both ends, where the fast loop decodes: a match right after a
+    // literal run (a short run and a long one before it) whose source lies
+    // at output[0] or one byte before it, then more runs.
+    {
+        kolvanelz::test::Rng rng(kolvanelz::test::rng_state);
+        const Bytes after = kolvanelz::test::random_letters(rng, 1200, 256);
+        for (const int32_t position : {650, 1000}) {
+            const Bytes lit = kolvanelz::test::random_letters(rng, position, 256);
+            for (const int method : {0x31, 0x32}) {
+                const int32_t length = method == 0x31 ? 3 : 4;
+                for (const int32_t distance : {position, position + 1}) {
+                    const int32_t field = distance - 1;
+                    const Bytes match = method == 0x31 ? bytes({0x80 | (field >> 8), field & 0xFF})
+                                                       : bytes({0x80, field >> 8, field & 0xFF});
+                    const int32_t size = position + length + static_cast<int32_t>(after.size());
+                    const Bytes block = concat({header(method, size), literal_runs(lit), match, literal_runs(after)});
+                    const std::string name = "far_after_run_" + std::to_string(position) + "_method_" +
+                                             std::to_string(method) +
+                                             (distance > position ? "_before_start" : "_from_zero");
+                    if (distance > position) {
+                        cases.push_back({name, block, lit, before_start, static_cast<int32_t>(block.size())});
+                    } else {
+                        cases.push_back({name, block, concat({lit, slice(lit, 0, static_cast<size_t>(length)), after}),
+                                         size, static_cast<int32_t>(block.size())});
+                    }
+                }
+            }
+        }
+    }
     // compressed_size reads only control bytes: the worked example with every
     // literal and distance byte changed measures the same (and decodes to an
     // error).

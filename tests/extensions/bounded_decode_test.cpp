@@ -161,17 +161,22 @@ TEST(ErrorText, NamesEachErrorAndNothingElse) {
 }
 
 // A block whose tokens start with literal runs up to `position` (bytes
-// 0, 1, 2, ...), then `match` (a match token), for the far positions.
-Bytes far_match_block(uint8_t method, int32_t position, const Bytes& match, int32_t match_length) {
-    const int32_t size = position + match_length;
+// 0, 1, 2, ...), then `match` (a match token), for the far positions, and
+// literal runs of `after` bytes after it.
+Bytes far_match_block(uint8_t method, int32_t position, const Bytes& match, int32_t match_length, int32_t after = 0) {
+    const int32_t size = position + match_length + after;
     Bytes block{0, method, static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8)};
-    for (int32_t done = 0; done < position;) {
-        const int32_t count = std::min(format::max_literal_run, position - done);
-        block.push_back(static_cast<uint8_t>(count - 1));
-        for (int32_t i = 0; i < count; ++i) block.push_back(static_cast<uint8_t>((done + i) * 7));
-        done += count;
-    }
+    const auto add_runs = [&block](int32_t count) {
+        for (int32_t done = 0; done < count;) {
+            const int32_t run = std::min(format::max_literal_run, count - done);
+            block.push_back(static_cast<uint8_t>(run - 1));
+            for (int32_t i = 0; i < run; ++i) block.push_back(static_cast<uint8_t>((done + i) * 7));
+            done += run;
+        }
+    };
+    add_runs(position);
     block.insert(block.end(), match.begin(), match.end());
+    add_runs(after);
     return block;
 }
 
@@ -208,6 +213,36 @@ TEST(BoundedAgreement, HandMadeBlocks) {
     {
         SCOPED_TRACE("method '2' at 65000 from position 0");
         expect_bounded_agrees(far_match_block(format::method_long, 65000, from_hex("83 FD E7"), 7));
+    }
+}
+
+// Far from both ends, where the fast loop decodes: a match right after a
+// literal run (a short run and a long one before it) from output[0] decodes
+// as the trusting decoder decodes it, and one from a byte before output[0]
+// is refused as that decoder refuses it.
+TEST(BoundedAgreement, FarMatchAfterARun) {
+    for (const uint8_t method : {format::method_short, format::method_long}) {
+        for (const int32_t position : {650, 1000}) {
+            for (const int32_t distance : {position, position + 1}) {
+                SCOPED_TRACE("method " + std::to_string(method) + " at " + std::to_string(position) + " from " +
+                             std::to_string(distance) + " back");
+                const int32_t field = distance - 1;
+                const int32_t length = format::limits_for(method).min_match;
+                const Bytes match = method == format::method_short
+                                        ? Bytes{static_cast<uint8_t>(0x80 | (field >> 8)), static_cast<uint8_t>(field)}
+                                        : Bytes{0x80, static_cast<uint8_t>(field >> 8), static_cast<uint8_t>(field)};
+                const Bytes block = far_match_block(method, position, match, length, 1200);
+                if (distance == position) {
+                    expect_bounded_agrees(block);
+                    continue;
+                }
+                Bytes out(block.size() + KOLVANELZ_MAX_OVERSHOOT);
+                EXPECT_EQ(kolvanelz_decompress(block.data(), out.data()), KOLVANELZ_ERROR_MATCH_BEFORE_START);
+                EXPECT_EQ(kolvanelz_decompress_bounded(block.data(), static_cast<int32_t>(block.size()), out.data(),
+                                                       static_cast<int32_t>(out.size())),
+                          KOLVANELZ_ERROR_MATCH_BEFORE_START);
+            }
+        }
     }
 }
 
