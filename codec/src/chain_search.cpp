@@ -423,7 +423,8 @@ class ChainSearch {
     // often far sparser (the bytes inside may be a run, or a common
     // pattern), but its entries nearer than `candidate` are no use, and
     // passing over them costs more than the walks they could save: it is
-    // taken only when its first entry lies beyond.
+    // taken only when its first entry lies farther back than the chosen
+    // one's, so beyond `candidate` too.
     Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
         const std::size_t index = chains_.index_within(best, first_index_);
         const HashChain& chain = chains_.chain(index);
@@ -442,9 +443,11 @@ class ChainSearch {
         }
         const int32_t outer_offset = best + 1 - key_length;
         const int32_t next = chain.previous(position + outer_offset);
-        if (next < candidate + outer_offset && next - outer_offset < chosen.next - chosen.offset) {
-            chosen = Jump{&chain, outer_offset, next};
-        }
+        // Which one leads farther is as good as random on varied data: a
+        // select, as a branch there is mispredicted every third walk.
+        const bool outer = next - outer_offset < chosen.next - chosen.offset;
+        chosen.offset = outer ? outer_offset : chosen.offset;
+        chosen.next = outer ? next : chosen.next;
         return chosen;
     }
 
