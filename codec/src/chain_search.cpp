@@ -480,19 +480,12 @@ template <DataKind kind, typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
                        int64_t step_budget, Record& record) {
     ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
-    int32_t last_position = -1;
-    Match last{};
     return greedy_parse(
         length,
         [&](int32_t position, Match& match) {
-            // The look-ahead that stopped at a position asks there again.
-            if (position != last_position) {
-                if (record.gives_up(position)) return SearchAnswer::stop;
-                if (!chains.search(position, last)) return SearchAnswer::stop;
-                last_position = position;
-                record.found(position, last);
-            }
-            match = last;
+            if (record.gives_up(position)) return SearchAnswer::stop;
+            if (!chains.search(position, match)) return SearchAnswer::stop;
+            record.found(position, match);
             return answer_for(match.length, limits.min_match);
         },
         [&](int32_t n, int32_t literals) { record.literals(n, literals); },
