@@ -32,6 +32,7 @@
 #include "chain_search.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -102,21 +103,25 @@ class ChainSearch {
 
     // The first position in [from, until) where a match may start: one whose
     // first key hashes as an earlier one within the window. Known once the
-    // first chain is built; until then every position may. Read straight
-    // from the first chain's links, which hold positions plus one (0 for
-    // none): a link above p - window is a position within the window.
+    // first chain is built; until then every position may. Read from the
+    // first chain's links, which hold positions plus one (0 for none): p -
+    // link is the distance less one, below the window for a position within
+    // it. Four positions are tested at once, in the four 16-bit lanes of a
+    // word: a test a position, taken or not as the data falls, would be
+    // mispredicted at every other stretch of literals.
     int32_t may_match(int32_t from, int32_t until) const {
         if (first_ == nullptr) return from;
-        const uint16_t* const links = first_->links();
-        const int32_t window = window_;
-        int32_t p = from;
-        for (; p < std::min(until, window); ++p) {
-            if (links[p] != 0) return p;
-        }
-        for (; p < until; ++p) {
-            if (int32_t{links[p]} > p - window) return p;
-        }
-        return until;
+        // A window that holds the whole input holds every link: so does the
+        // long one, whatever the input. The short one is narrower than 1 << 15.
+        static_assert(format::greedy_window(format::long_window) >= format::max_unpacked_size - 1 &&
+                      format::greedy_window(format::short_window) < 0x8000);
+        if (window_ >= length_ - 1) return first_marked(from, until, [](uint64_t) { return ~uint64_t{0}; });
+        // Added to a lane's low 15 bits, sets its high bit where they reach
+        // the window.
+        const uint64_t to_window = static_cast<uint64_t>(0x8000 - window_) * lanes;
+        return first_marked(from, until, [to_window](uint64_t distances) {
+            return ~(((distances & low_bits) + to_window) | distances);
+        });
     }
 
   private:
@@ -305,6 +310,38 @@ class ChainSearch {
         if (limit < long_run) return 0;
         const int32_t run = period + common_prefix(current, current + period, 0, limit - period);
         return run < long_run ? 0 : run;
+    }
+
+    // The four 16-bit lanes of a word, their high bits and their low bits.
+    static constexpr uint64_t lanes = 0x0001000100010001ull;
+    static constexpr uint64_t high_bits = 0x8000 * lanes;
+    static constexpr uint64_t low_bits = 0x7FFF * lanes;
+
+    // may_match four positions a step where the words are little-endian (the
+    // lanes then follow the positions), the last few one at a time:
+    // `near(distances)` sets the high bit of each lane whose distance is
+    // within the window; a lane is marked where it does and its link is
+    // not 0.
+    template <typename Near>
+    int32_t first_marked(int32_t from, int32_t until, Near&& near) const {
+        const uint16_t* const links = first_->links();
+        int32_t p = from;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; p + 4 <= until; p += 4) {
+                uint64_t linked;
+                std::memcpy(&linked, links + p, 8);
+                // No lane borrows: a link is at most its position.
+                const uint64_t distances = (static_cast<uint64_t>(p) * lanes + 0x0003000200010000ull) - linked;
+                const uint64_t nonzero = ((linked & low_bits) + low_bits) | linked;
+                const uint64_t marked = nonzero & near(distances) & high_bits;
+                if (marked != 0) return p + std::countr_zero(marked) / 16;
+            }
+        }
+        for (; p < until; ++p) {
+            const int32_t link = links[p];
+            if (link != 0 && p - link < window_) return p;
+        }
+        return until;
     }
 
     // The chain of the method's shortest keys.
