@@ -507,6 +507,49 @@ class ChainSearch {
     int32_t scans_left_;
 };
 
+// The long method's answers, which the short method's searches take where
+// they are its own: a match of 4 to 17 bytes within the short window. No
+// longer match lies within the short window (it would be the long method's),
+// none as long is nearer (the long method takes the nearest), and the short
+// method's matches of three are shorter. Kept on varied data only, where
+// such matches are many; `keeping` in the long method's parse, `using_them`
+// in the short one's after it.
+class LongAnswers {
+  public:
+    enum class Role { none, keeping, using_them };
+    LongAnswers(ChainTables& tables, Role role) : tables_(tables), role_(role) {}
+
+    // Clears the marks of [0, length) for a parse that keeps its answers.
+    void start(int32_t length) {
+        if (role_ != Role::keeping) return;
+        std::fill(tables_.long_kept, tables_.long_kept + length / 64 + 1, uint64_t{0});
+    }
+    // Keeps the long method's answer at `position` where it is the short
+    // method's too, marked.
+    void keep(int32_t position, const Match& match) {
+        if (role_ != Role::keeping) return;
+        if (match.length < format::long_window.min_match || match.length >= format::short_window.max_match ||
+            position - match.source > format::greedy_window(format::short_window)) {
+            return;
+        }
+        tables_.long_answers[position] = match;
+        tables_.long_kept[position / 64] |= uint64_t{1} << (position % 64);
+    }
+    // Writes the short method's answer at `position` to `match` where the
+    // long method kept it.
+    bool short_answer(int32_t position, Match& match) const {
+        if (role_ != Role::using_them || (tables_.long_kept[position / 64] >> (position % 64) & 1) == 0) {
+            return false;
+        }
+        match = tables_.long_answers[position];
+        return true;
+    }
+
+  private:
+    ChainTables& tables_;
+    Role role_;
+};
+
 // Follows the greedy parse of one method with the chain search and tells
 // `record` what it finds: `found(position, match)` for every search's answer
 // (each position once), `passed(from, until)` for each stretch the first
@@ -515,13 +558,21 @@ class ChainSearch {
 // budget ran out.
 template <DataKind kind, typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                       int64_t step_budget, Record& record) {
+                       int64_t step_budget, Record& record, LongAnswers& long_answers) {
     ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
+    if constexpr (kind == DataKind::varied) long_answers.start(length);
     return greedy_parse(
         length,
         [&](int32_t position, Match& match) {
             if (record.gives_up(position)) return SearchAnswer::stop;
-            if (!chains.search(position, match)) return SearchAnswer::stop;
+            if constexpr (kind == DataKind::varied) {
+                if (!long_answers.short_answer(position, match)) {
+                    if (!chains.search(position, match)) return SearchAnswer::stop;
+                    long_answers.keep(position, match);
+                }
+            } else if (!chains.search(position, match)) {
+                return SearchAnswer::stop;
+            }
             record.found(position, match);
             return answer_for(match.length, limits.min_match);
         },
@@ -582,24 +633,37 @@ struct BlockRecord {
 
 template <typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                       int64_t step_budget, Record& record) {
+                       int64_t step_budget, Record& record, LongAnswers& long_answers) {
     if (chain_set.small_alphabet()) {
-        return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record);
+        return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record,
+                                                           long_answers);
     }
     if (chain_set.few_strings()) {
-        return parse_with_chains<DataKind::few_strings>(chain_set, input, length, limits, step_budget, record);
+        return parse_with_chains<DataKind::few_strings>(chain_set, input, length, limits, step_budget, record,
+                                                        long_answers);
     }
-    return parse_with_chains<DataKind::varied>(chain_set, input, length, limits, step_budget, record);
+    return parse_with_chains<DataKind::varied>(chain_set, input, length, limits, step_budget, record, long_answers);
+}
+
+// The long method's parse keeps its answers; a short method's after it
+// uses them.
+LongAnswers long_answers_for(ChainTables& tables, bool& kept, const format::MethodLimits& limits) {
+    if (format::greedy_window(limits) == format::greedy_window(format::long_window)) {
+        kept = true;
+        return LongAnswers(tables, LongAnswers::Role::keeping);
+    }
+    return LongAnswers(tables, kept ? LongAnswers::Role::using_them : LongAnswers::Role::none);
 }
 
 }  // namespace
 
 GreedyMatchFinder::GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget)
-    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
+    : tables_(tables), input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
     TableRecord record{matches, TokenStreamSize(limits)};
-    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record)) return std::nullopt;
+    LongAnswers long_answers = long_answers_for(tables_, long_answers_kept_, limits);
+    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record, long_answers)) return std::nullopt;
     return record.size.bytes();
 }
 
@@ -607,7 +671,9 @@ std::optional<GreedyMatchFinder::Written> GreedyMatchFinder::write(uint8_t metho
                                                                    int32_t give_up_above) {
     BlockRecord record{input_,       length_, method, output, output + token::write_header(output, method, length_),
                        give_up_above};
-    if (!parse_with_chains(chains_, input_, length_, format::limits_for(method), step_budget_, record)) {
+    const format::MethodLimits& limits = format::limits_for(method);
+    LongAnswers long_answers = long_answers_for(tables_, long_answers_kept_, limits);
+    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record, long_answers)) {
         if (record.least_length > give_up_above) return Written{record.least_length, false};
         return std::nullopt;
     }
