@@ -508,7 +508,7 @@ class ChainSearch {
 };
 
 // The long method's answers, which the short method's searches take where
-// they are its own: a match of 4 to 17 bytes within the short window. No
+// they are its own: a match of 4 to 18 bytes within the short window. No
 // longer match lies within the short window (it would be the long method's),
 // none as long is nearer (the long method takes the nearest), and the short
 // method's matches of three are shorter. Kept on varied data only, where
@@ -528,7 +528,7 @@ class LongAnswers {
     // method's too, marked.
     void keep(int32_t position, const Match& match) {
         if (role_ != Role::keeping) return;
-        if (match.length < format::long_window.min_match || match.length >= format::short_window.max_match ||
+        if (match.length < format::long_window.min_match || match.length > format::short_window.max_match ||
             position - match.source > format::greedy_window(format::short_window)) {
             return;
         }
