@@ -30,9 +30,8 @@
 //   tokens that must follow to reach the unpacked size take bytes of the
 //   block, at least one token's bytes per longest match they produce, so an
 //   output far enough below the unpacked size shows 15 more bytes there.
-// And each token starts at least 144 bytes below the unpacked size or the
-// output's capacity, whichever is lower, so that every write stays below
-// both.
+// And it stops 144 bytes below the unpacked size or the output's capacity,
+// whichever is lower, so that every write stays below both.
 #pragma once
 
 #include <algorithm>
@@ -111,10 +110,8 @@ inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_
     if constexpr (CheckInput)
         in_stop = in_end - in >= fast_input_reach(Method) ? in_end - fast_input_reach(Method) + 1 : in;
     uint8_t* out = output;
-    // A sequence starts a longest run below the limit, so that the match
-    // after its run starts below the limit too.
-    uint8_t* const out_stop = output + std::max(produced_limit - format::max_literal_run, 0);
-    while (out < out_stop) {
+    uint8_t* const out_limit = output + std::max(produced_limit, 0);
+    while (out < out_limit) {
         if constexpr (CheckInput) {
             if (in >= in_stop) break;
         }
@@ -130,6 +127,7 @@ inline FastEnd fast_decode(const uint8_t* in, uint8_t* output, int32_t produced_
             }
             in += 1 + run;
             out += run;
+            if (out >= out_limit) break;
             // A run after a run (the packers write one only after the longest): the
             // next sequence.
             if (!is_match(in[0])) [[unlikely]]
