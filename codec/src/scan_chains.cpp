@@ -283,7 +283,6 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
         chain.last_use = 0;
-        chain.window_hint = 0;
         chain.size_hint = 0;
     };
     // Walks start at ascending offsets: a chain that ends before this one
@@ -389,7 +388,6 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     chain.positions.erase(chain.positions.begin(), chain.positions.begin() + cut);
     chain.before.erase(chain.before.begin(), chain.before.begin() + cut);
     chain.first_token += count;
-    chain.window_hint = 0;
     chain.size_hint = 0;
     total_tokens_ -= count;
     const auto matches = std::lower_bound(chain.match_index.begin(), chain.match_index.end(), count);
@@ -449,38 +447,46 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     const int64_t base = chain.before[k] - reached.produced;
     const uint64_t window_end = offset + window;
     const auto end_of = [&](std::size_t j) { return j + 1 < n ? chain.positions[j + 1] : chain.open_end; };
-    // The first token past the window: the token ends are the next tokens'
-    // positions, ascending.
-    std::size_t past_window = n;
-    // (A walk that goes on past the chain's end, the common case on
-    // near-periodic data, needs neither search.)
-    if (chain.open_end > window_end) {
-        const std::size_t i = first_not_below_near(chain.positions, k + 1, chain.window_hint, window_end + 1);
-        chain.window_hint = i;
-        if (i < n) {
-            past_window = i - 1;
-        } else {
-            past_window = n - 1;
-        }
-    }
-    // The first token that brings the output to the size.
+    // A credible walk ends at the token that brings its output to its size,
+    // exactly, and that token ends inside its window; as the tokens' ends
+    // ascend, so do all before it. So only that token is looked for: where
+    // it misses either, or where the window ends in the chain before the
+    // size, the walk fails, whichever rule stops it first, without a search
+    // of the window's end, the pairs of runs or the slack (on near-periodic
+    // data most walks fail so, at their window).
+    // The tokens a walk would have walked up to `position`, about: the
+    // chain's tokens are spread alike (the count weighs the records).
+    const auto tokens_to = [&](uint64_t position) {
+        const uint64_t from = chain.positions[k];
+        return static_cast<std::size_t>((position - from) * (n - k) / (chain.open_end - from));
+    };
     std::size_t at_size = n;
+    std::size_t first_failure = n;
     if (chain.before[n] >= base + size) {
         const std::size_t i = first_not_below_near(chain.before, k + 1, chain.size_hint, base + size);
         chain.size_hint = i;
         at_size = i - 1;
+        if (end_of(at_size) > window_end) {
+            spared_tokens_ += std::min(tokens_to(window_end), at_size - k);
+            return step.answer(0);
+        }
+        if (chain.before[at_size + 1] - base != size) {
+            spared_tokens_ += at_size - k;
+            return step.answer(0);
+        }
+    } else if (chain.open_end > window_end) {
+        spared_tokens_ += tokens_to(window_end);
+        return step.answer(0);
     }
-    std::size_t first_failure = past_window;
     {
         const auto pair = std::upper_bound(chain.pair_index.begin(), chain.pair_index.end(), k);
-        if (pair != chain.pair_index.end()) first_failure = std::min(first_failure, *pair);
+        if (pair != chain.pair_index.end()) first_failure = *pair;
     }
     const std::size_t until = std::min({first_failure, at_size, n - 1});
     first_failure = std::min(first_failure, first_slack_below(chain, k, until, base));
     spared_tokens_ += std::min({first_failure, at_size, n}) - k;
-    if (at_size < n && at_size < first_failure) {
-        return step.answer(chain.before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset)
-                                                                    : 0);
+    if (at_size < n) {
+        return step.answer(at_size < first_failure ? static_cast<int32_t>(end_of(at_size) - offset) : 0);
     }
     if (first_failure < n) return step.answer(0);
     // Every recorded token passes: the walk goes on past the chain's end.

@@ -93,8 +93,7 @@ class TokenChains {
         std::vector<std::vector<int64_t>> slack_span_min;
         std::vector<std::size_t> pair_index;  // runs that one run before them could carry
         uint64_t last_use = 0;
-        // Where the last walk's window and size ended (token indices).
-        std::size_t window_hint = 0;
+        // Where the last walk's size ended (a token index).
         std::size_t size_hint = 0;
         // Calls `f` on every table of the chain's tokens and matches, so that
         // clearing, freeing and shrinking them name each table once.

@@ -117,6 +117,9 @@ std::vector<Shape> shapes() {
         {"literal_walks_edit_every_255", literal_walks, 128 << 10, 255},
         {"literal_walks_edit_every_7", literal_walks, 96 << 10, 7},
         {"literal_walks_edit_every_period", literal_walks, 64 << 10, 1},
+        // Runs of 128 and 50 in turn from every other offset (any zero byte):
+        // the walks fail at their windows inside one another's chains.
+        {"two_byte_runs_edit_every_84", {0x7F, 0x31}, 96 << 10, 84},
         {"zero_byte_walks_edit_every_255", {0x00, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A}, 96 << 10, 255},
         {"nine_bytes_edit_every_88", {0x58, 0x00, 0x00, 0x00, 0x00, 0x00, 0x31, 0x0D, 0x7A}, 128 << 10, 88},
         {"method_2_edit_every_17", {0x00, 0x32, 0x7F, 0xA7}, 96 << 10, 17},
