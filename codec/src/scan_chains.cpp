@@ -131,7 +131,8 @@ struct TokenChains::Recorder {
         const std::size_t index = chain->positions.size();
         owner->note(*chain, position, chain->first_token + index);
         chain->positions.push_back(position);
-        chain->before.push_back(chain->before[index] + length);
+        chain->open_output += length;
+        chain->before.push_back(chain->open_output);
         chain->match_rank.push_back(static_cast<uint32_t>(chain->match_index.size()));
         --room;
         ++recorded;
@@ -168,7 +169,7 @@ struct TokenChains::Recorder {
         if (ahead && !has_room) return record_full;
         if (has_room) {
             const std::size_t index = chain->positions.size();
-            const int64_t slack = chain->before[index] - distance;
+            const int64_t slack = chain->open_output - distance;
             const std::size_t nth = chain->match_index.size();
             chain->match_index.push_back(index);
             chain->match_slack.push_back(slack);
@@ -280,6 +281,7 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         }
         chain.each_table([](auto& table) { table.clear(); });
         chain.before.assign(1, 0);
+        chain.open_output = 0;
         chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
         chain.last_use = 0;
@@ -462,7 +464,7 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     };
     std::size_t at_size = n;
     std::size_t first_failure = n;
-    if (chain.before[n] >= base + size) {
+    if (chain.open_output >= base + size) {
         const std::size_t i = first_not_below_near(chain.before, k + 1, chain.size_hint, base + size);
         chain.size_hint = i;
         at_size = i - 1;
@@ -490,7 +492,7 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     }
     if (first_failure < n) return step.answer(0);
     // Every recorded token passes: the walk goes on past the chain's end.
-    step.reach(Outcome::Kind::past_end, &chain, 0, chain.open_end, chain.before[n] - base, chain.last_literal);
+    step.reach(Outcome::Kind::past_end, &chain, 0, chain.open_end, chain.open_output - base, chain.last_literal);
 }
 
 // The walk on from the end of `chain` (where `step` left it), recording.

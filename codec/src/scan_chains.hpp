@@ -74,13 +74,22 @@ class TokenChains {
     static constexpr int32_t last_look = 16;
 
   private:
-    struct Chain {
+    // What a walk on the chain reads first: the chain's number, tokens and
+    // ends in the first cache line, what a walk that follows it reads or
+    // writes besides in the second (there are up to max_chains of them,
+    // each visited in turn on near-periodic data).
+    struct alignas(64) Chain {
         uint8_t method = 0;
-        uint64_t first_token = 0;              // the number of positions[0] since the chain began
-        std::vector<uint64_t> positions;       // each token's control byte, ascending
-        std::vector<int64_t> before;           // output before each token, one more: after the last
-        uint64_t open_end = 0;                 // just past the last token
-        int32_t last_literal = 0;              // the last token's run, 0 for a match
+        int32_t last_literal = 0;         // the last token's run, 0 for a match
+        uint64_t first_token = 0;         // the number of positions[0] since the chain began
+        std::vector<uint64_t> positions;  // each token's control byte, ascending
+        std::vector<int64_t> before;      // output before each token, one more: after the last
+        uint64_t open_end = 0;            // just past the last token
+        int64_t open_output = 0;          // the output there: before's last
+        uint64_t last_use = 0;
+        // Where the last walk's size ended (a token index).
+        std::size_t size_hint = 0;
+        std::vector<std::size_t> pair_index;   // runs that one run before them could carry
         std::vector<std::size_t> match_index;  // the matches' token indices, ascending
         std::vector<uint32_t> match_rank;      // matches before each token, one more: after the last
         std::vector<int64_t> match_slack;      // their slack
@@ -91,10 +100,6 @@ class TokenChains {
         std::vector<int64_t> slack_suffix_min;
         // [j - 1][b]: least slack of the 2^j complete blocks from block b.
         std::vector<std::vector<int64_t>> slack_span_min;
-        std::vector<std::size_t> pair_index;  // runs that one run before them could carry
-        uint64_t last_use = 0;
-        // Where the last walk's size ended (a token index).
-        std::size_t size_hint = 0;
         // Calls `f` on every table of the chain's tokens and matches, so that
         // clearing, freeing and shrinking them name each table once.
         template <class F>
