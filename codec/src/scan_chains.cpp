@@ -104,7 +104,7 @@ struct TokenChains::Recorder {
     uint64_t farthest = 0;
 
     void start() {
-        const std::size_t in_chain = chain->positions.size();
+        const std::size_t in_chain = chain->count();
         const std::size_t in_all = owner->total_tokens_;
         room = std::min(in_chain < max_tokens ? max_tokens - in_chain : 0,
                         in_all < max_total_tokens ? max_total_tokens - in_all : 0);
@@ -127,12 +127,12 @@ struct TokenChains::Recorder {
 
     // Inlined in both actions: a call per token, with its registers saved
     // and restored, cost about as much as the appending.
-    [[gnu::always_inline]] void append(uint64_t position, int32_t length) {
-        const std::size_t index = chain->positions.size();
+    // The token at `position`, the chain's open end, which ends at `end`.
+    [[gnu::always_inline]] void append(uint64_t position, int32_t length, uint64_t end) {
+        const std::size_t index = chain->count();
         owner->note(*chain, position, chain->first_token + index);
-        chain->positions.push_back(position);
         chain->open_output += length;
-        chain->before.push_back(chain->open_output);
+        chain->tokens.push_back(Token{end, chain->open_output});
         chain->match_rank.push_back(static_cast<uint32_t>(chain->match_index.size()));
         --room;
         ++recorded;
@@ -150,9 +150,9 @@ struct TokenChains::Recorder {
         if (has_room) {
             const int32_t last = chain->last_literal;
             if (last != 0 && last + count <= format::max_literal_run) {
-                chain->pair_index.push_back(chain->positions.size());
+                chain->pair_index.push_back(chain->count());
             }
-            append(position, count);
+            append(position, count, next);
             chain->last_literal = count;
             chain->open_end = next;
         }
@@ -168,13 +168,13 @@ struct TokenChains::Recorder {
         const bool has_room = recording();
         if (ahead && !has_room) return record_full;
         if (has_room) {
-            const std::size_t index = chain->positions.size();
+            const std::size_t index = chain->count();
             const int64_t slack = chain->open_output - distance;
             const std::size_t nth = chain->match_index.size();
             chain->match_index.push_back(index);
             chain->match_slack.push_back(slack);
             add_slack(*chain, nth, slack);
-            append(position, length);
+            append(position, length, next);
             chain->last_literal = 0;
             chain->open_end = next;
         }
@@ -194,46 +194,47 @@ void TokenChains::FreeEntries::operator()(Entry* entries) const {
 
 namespace {
 
-// One table a method, so that the slots of nearby positions, which a walk
-// looks up in turn, share cache lines.
-// The index of the first of values[from, to) that is not below `value`
-// (they ascend), or `to`: a search whose steps choose without a branch,
-// which no predictor could guess.
-template <class T>
-std::size_t first_not_below(const std::vector<T>& values, std::size_t from, std::size_t to, T value) {
+// The index of the first of tokens[from, to) whose output before it is not
+// below `value` (the outputs ascend), or `to`: a search whose steps choose
+// without a branch, which no predictor could guess.
+template <class Token>
+std::size_t first_output_not_below(const std::vector<Token>& tokens, std::size_t from, std::size_t to, int64_t value) {
     std::size_t count = to - from;
     if (count == 0) return from;
-    const T* at = values.data() + from;
+    const Token* at = tokens.data() + from;
     while (count > 1) {
         const std::size_t half = count / 2;
-        at = at[half] < value ? at + half : at;
+        at = at[half].before < value ? at + half : at;
         count -= half;
     }
-    return static_cast<std::size_t>(at - values.data()) + (*at < value ? 1 : 0);
+    return static_cast<std::size_t>(at - tokens.data()) + (at->before < value ? 1 : 0);
 }
 
-// The same from `from` on, starting at `hint` (the answer of the last walk
-// on the chain, whose window or size ended a little before this one's)
-// when every value before it is below `value`: steps of growing length
-// from there, then the search, which then reads only nearby values.
-template <class T>
-std::size_t first_not_below_near(const std::vector<T>& values, std::size_t from, std::size_t hint, T value) {
-    const std::size_t size = values.size();
+// The same from `from` to the end, starting at `hint` (the answer of the
+// last walk on the chain, whose size ended a little before this one's) when
+// every output before it is below `value`: steps of growing length from
+// there, then the search, which then reads only nearby tokens.
+template <class Token>
+std::size_t first_output_not_below_near(const std::vector<Token>& tokens, std::size_t from, std::size_t hint,
+                                        int64_t value) {
+    const std::size_t size = tokens.size();
     std::size_t low = from;
-    if (hint > from && hint <= size && values[hint - 1] < value) low = hint;
+    if (hint > from && hint <= size && tokens[hint - 1].before < value) low = hint;
     // The answer mostly lies a token or two past the hint: a few single
     // steps first, which the predictor follows.
     for (int i = 0; i < 4; ++i, ++low) {
-        if (low == size || !(values[low] < value)) return low;
+        if (low == size || !(tokens[low].before < value)) return low;
     }
     std::size_t high = low;
-    for (std::size_t step = 1; high < size && values[high] < value; step *= 2) {
+    for (std::size_t step = 1; high < size && tokens[high].before < value; step *= 2) {
         low = high + 1;
         high = std::min(size, high + step);
     }
-    return first_not_below(values, low, high, value);
+    return first_output_not_below(tokens, low, high, value);
 }
 
+// One table a method, so that the slots of nearby positions, which a walk
+// looks up in turn, share cache lines.
 std::size_t slot_of(uint8_t method, uint64_t position, uint64_t span) {
     return static_cast<std::size_t>(position % span + (method == format::method_long ? span : 0));
 }
@@ -255,9 +256,8 @@ inline TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
     // The chain's token numbers, in the entry's bits: its first token's
     // number is below every number the entry may hold.
     const uint32_t index = entry.token - static_cast<uint32_t>(chain.first_token);
-    const std::size_t n = chain.positions.size();
-    if (index < n && chain.positions[index] == position) return {&chain, index};
-    if (index == n && chain.open_end == position) return {&chain, n};
+    // (The entry after the last token is the open end.)
+    if (index <= chain.count() && chain.tokens[index].position == position) return {&chain, index};
     return {};
 }
 
@@ -273,14 +273,14 @@ void TokenChains::note(const Chain& chain, uint64_t position, uint64_t token) {
 
 TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
     const auto reset = [this](Chain& chain) {
-        total_tokens_ -= chain.positions.size();
+        total_tokens_ -= chain.count();
         chain.first_token = 0;
         // A chain that grew large gives its memory back.
-        if (chain.positions.capacity() > 4096) {
+        if (chain.tokens.capacity() > 4096) {
             chain.each_table([](auto& table) { table = {}; });
         }
         chain.each_table([](auto& table) { table.clear(); });
-        chain.before.assign(1, 0);
+        chain.tokens.assign(1, Token{0, 0});
         chain.open_output = 0;
         chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
@@ -291,11 +291,11 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
     // starts is never reached again.
     Chain* slot = nullptr;
     for (Chain& chain : chains_) {
-        if (chain.open_end < start && (chain.last_use != 0 || !chain.positions.empty())) {
+        if (chain.open_end < start && (chain.last_use != 0 || chain.count() != 0)) {
             reset(chain);
             chain.open_end = 0;
         }
-        if (slot == nullptr && chain.last_use == 0 && chain.positions.empty()) slot = &chain;
+        if (slot == nullptr && chain.last_use == 0 && chain.count() == 0) slot = &chain;
     }
     if (slot == nullptr) {
         if (chains_.size() < max_chains) {
@@ -309,6 +309,7 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
     reset(chain);
     chain.method = method;
     chain.open_end = start;
+    chain.tokens[0].position = start;
     chain.last_use = clock_;
     return chain;
 }
@@ -368,8 +369,8 @@ int64_t TokenChains::least_slack(const Chain& chain, std::size_t first, std::siz
 std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below) {
     std::size_t nth = chain.match_rank[from];
     const std::size_t end = chain.match_rank[until + 1];
-    if (nth == end) return chain.positions.size();
-    if (least_slack(chain, nth, end - 1) >= below) return chain.positions.size();
+    if (nth == end) return chain.count();
+    if (least_slack(chain, nth, end - 1) >= below) return chain.count();
     while (nth < end) {
         // The rest of a block whose least slack is not below it: from
         // anywhere in the block.
@@ -380,15 +381,14 @@ std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from,
         if (chain.match_slack[nth] < below) return chain.match_index[nth];
         ++nth;
     }
-    return chain.positions.size();
+    return chain.count();
 }
 
 // Drops the chain's first `count` tokens, which no later walk reaches
 // (walks start at ascending offsets), to make room for more.
 void TokenChains::drop_front(Chain& chain, std::size_t count) {
     const auto cut = static_cast<std::ptrdiff_t>(count);
-    chain.positions.erase(chain.positions.begin(), chain.positions.begin() + cut);
-    chain.before.erase(chain.before.begin(), chain.before.begin() + cut);
+    chain.tokens.erase(chain.tokens.begin(), chain.tokens.begin() + cut);
     chain.first_token += count;
     chain.size_hint = 0;
     total_tokens_ -= count;
@@ -409,7 +409,7 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     const auto pairs = std::lower_bound(chain.pair_index.begin(), chain.pair_index.end(), count);
     chain.pair_index.erase(chain.pair_index.begin(), pairs);
     for (std::size_t& index : chain.pair_index) index -= count;
-    if (chain.positions.capacity() > 2 * chain.positions.size() + 1024) {
+    if (chain.tokens.capacity() > 2 * chain.tokens.size() + 1024) {
         chain.each_table([](auto& table) { table.shrink_to_fit(); });
     }
 }
@@ -423,16 +423,17 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     // The tokens before this walk's first are behind every later walk; a
     // chain drops them once they are half of it (so the copying stays
     // linear).
-    if (chain.positions.size() >= 4096 && chain.positions[chain.positions.size() / 2] < offset + format::header_size) {
-        const std::size_t behind = static_cast<std::size_t>(
-            std::lower_bound(chain.positions.begin(), chain.positions.end(), offset + format::header_size) -
-            chain.positions.begin());
-        if (behind >= chain.positions.size() / 2) {
+    const uint64_t start = offset + format::header_size;
+    if (chain.count() >= 4096 && chain.tokens[chain.count() / 2].position < start) {
+        const auto first = std::partition_point(chain.tokens.begin(), chain.tokens.end() - 1,
+                                                [start](const Token& token) { return token.position < start; });
+        const auto behind = static_cast<std::size_t>(first - chain.tokens.begin());
+        if (behind >= chain.count() / 2) {
             drop_front(chain, behind);
             k -= behind;
         }
     }
-    const std::size_t n = chain.positions.size();
+    const std::size_t n = chain.count();
     if (k == n) {
         step.kind = Outcome::Kind::past_end;
         step.chain = &chain;
@@ -440,15 +441,15 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     }
     // The walk's own pair of runs at token k: the chain's token before it
     // may be another.
-    const uint8_t control = data_[chain.positions[k]];
+    const uint8_t control = data_[chain.tokens[k].position];
     if (!token::is_match(control) && reached.previous_literal != 0 &&
         reached.previous_literal + token::literal_count(control) <= format::max_literal_run) {
         return step.answer(0);
     }
 
-    const int64_t base = chain.before[k] - reached.produced;
+    const int64_t base = chain.tokens[k].before - reached.produced;
     const uint64_t window_end = offset + window;
-    const auto end_of = [&](std::size_t j) { return j + 1 < n ? chain.positions[j + 1] : chain.open_end; };
+    const auto end_of = [&](std::size_t j) { return chain.tokens[j + 1].position; };
     // A credible walk ends at the token that brings its output to its size,
     // exactly, and that token ends inside its window; as the tokens' ends
     // ascend, so do all before it. So only that token is looked for: where
@@ -459,20 +460,20 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     // The tokens a walk would have walked up to `position`, about: the
     // chain's tokens are spread alike (the count weighs the records).
     const auto tokens_to = [&](uint64_t position) {
-        const uint64_t from = chain.positions[k];
+        const uint64_t from = chain.tokens[k].position;
         return static_cast<std::size_t>((position - from) * (n - k) / (chain.open_end - from));
     };
     std::size_t at_size = n;
     std::size_t first_failure = n;
     if (chain.open_output >= base + size) {
-        const std::size_t i = first_not_below_near(chain.before, k + 1, chain.size_hint, base + size);
+        const std::size_t i = first_output_not_below_near(chain.tokens, k + 1, chain.size_hint, base + size);
         chain.size_hint = i;
         at_size = i - 1;
         if (end_of(at_size) > window_end) {
             spared_tokens_ += std::min(tokens_to(window_end), at_size - k);
             return step.answer(0);
         }
-        if (chain.before[at_size + 1] - base != size) {
+        if (chain.tokens[at_size + 1].before - base != size) {
             spared_tokens_ += at_size - k;
             return step.answer(0);
         }
@@ -501,16 +502,16 @@ void TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t 
     const uint8_t* block = data_ + offset;
     const token::BoundedBlock bounds{block + window};
     Recorder recorder{this, &chain, reached.at, token::match_tail_size(chain.method), reached.previous_literal};
-    const std::size_t recorded = chain.positions.size();
+    const std::size_t recorded = chain.count();
     recorder.start();
     const token::WalkEnd end = walk_from(chain.method, data_ + reached.at, reached.produced, size, bounds, recorder);
     recorder.finish();
     if (end.error != joined_chain && recorder.recording()) record_ahead(chain);
-    spent_tokens_ += chain.positions.size() - recorded;
+    spent_tokens_ += chain.count() - recorded;
     // A walk may start where the chain ends (unless another chain goes on
     // from there).
     if (find(chain.method, chain.open_end).chain == nullptr) {
-        note(chain, chain.open_end, chain.first_token + chain.positions.size());
+        note(chain, chain.open_end, chain.first_token + chain.count());
     }
     if (end.error == joined_chain) {
         return step.reach(Outcome::Kind::on_chain, recorder.joined.chain, recorder.joined.index,

@@ -74,18 +74,25 @@ class TokenChains {
     static constexpr int32_t last_look = 16;
 
   private:
+    struct Token {
+        uint64_t position;
+        int64_t before;
+    };
     // What a walk on the chain reads first: the chain's number, tokens and
     // ends in the first cache line, what a walk that follows it reads or
     // writes besides in the second (there are up to max_chains of them,
     // each visited in turn on near-periodic data).
     struct alignas(64) Chain {
         uint8_t method = 0;
-        int32_t last_literal = 0;         // the last token's run, 0 for a match
-        uint64_t first_token = 0;         // the number of positions[0] since the chain began
-        std::vector<uint64_t> positions;  // each token's control byte, ascending
-        std::vector<int64_t> before;      // output before each token, one more: after the last
-        uint64_t open_end = 0;            // just past the last token
-        int64_t open_output = 0;          // the output there: before's last
+        int32_t last_literal = 0;  // the last token's run, 0 for a match
+        uint64_t first_token = 0;  // the number of tokens[0] since the chain began
+        // Each token's control byte (ascending) and the output before it,
+        // one more: the open end and the output there. One table, so that a
+        // token's position and output share a cache line.
+        std::vector<Token> tokens = std::vector<Token>(1);
+        std::size_t count() const { return tokens.size() - 1; }
+        uint64_t open_end = 0;    // just past the last token
+        int64_t open_output = 0;  // the output there: before's last
         uint64_t last_use = 0;
         // Where the last walk's size ended (a token index).
         std::size_t size_hint = 0;
@@ -104,8 +111,7 @@ class TokenChains {
         // clearing, freeing and shrinking them name each table once.
         template <class F>
         void each_table(F&& f) {
-            f(positions);
-            f(before);
+            f(tokens);
             f(match_index);
             f(match_rank);
             f(match_slack);
