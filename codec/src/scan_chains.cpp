@@ -421,14 +421,15 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     chain.last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
     // The tokens before this walk's first are behind every later walk; a
-    // chain drops them once they are half of it (so the copying stays
-    // linear).
+    // chain of drop_from tokens or more drops them once they are two thirds
+    // of it, so that each token dropped costs at most half a token's copy
+    // (and the slack tables' rebuilding) whatever the walks' length.
     const uint64_t start = offset + format::header_size;
-    if (chain.count() >= 4096 && chain.tokens[chain.count() / 2].position < start) {
+    if (chain.count() >= drop_from && chain.tokens[chain.count() / 3 * 2].position < start) {
         const auto first = std::partition_point(chain.tokens.begin(), chain.tokens.end() - 1,
                                                 [start](const Token& token) { return token.position < start; });
         const auto behind = static_cast<std::size_t>(first - chain.tokens.begin());
-        if (behind >= chain.count() / 2) {
+        if (behind >= chain.count() / 3 * 2) {
             drop_front(chain, behind);
             k -= behind;
         }

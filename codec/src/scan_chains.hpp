@@ -64,6 +64,11 @@ class TokenChains {
     static constexpr std::size_t max_chains = 128;
     static constexpr std::size_t max_tokens = std::size_t{1} << 15;
     static constexpr std::size_t max_total_tokens = std::size_t{1} << 19;
+    // A chain drops the tokens behind the walks once it holds this many:
+    // near-periodic data keeps about a hundred chains in use, each visited
+    // in turn, and their tables, kept this short, stay in the cache and in
+    // pages already touched (dropped at 4096, they held several MiB more).
+    static constexpr std::size_t drop_from = 1024;
     // A walk of this many block bytes or more starts a chain.
     static constexpr int64_t long_walk = 512;
     // A walk that has not started on a chain looks for one after this many
