@@ -19,29 +19,11 @@ namespace kolvanelz::scan {
 
 namespace {
 
-// What the actions below return to stop the walk, beside PackerShape's
-// not_a_packers_block.
-constexpr int32_t paused = 2;        // a walk that looks for a chain: time to look
+// What the recording returns to stop the walk, beside PackerShape's
+// not_a_packers_block and PackerShapeFor's paused.
 constexpr int32_t joined_chain = 3;  // a recording walk ran into another chain
 constexpr int32_t record_full = 4;   // a record made ahead of the walks: no room left
-
-// PackerShape for a given number of tokens, then `paused`; resumed with a
-// fresh count, it goes on as one walk.
-struct PackerShapeFor {
-    static constexpr bool reads_distance = true;
-    PackerShape shape;
-    int32_t left;
-    int32_t literal(const uint8_t* bytes, int32_t at, int32_t count) {
-        if (left == 0) return paused;
-        --left;
-        return shape.literal(bytes, at, count);
-    }
-    int32_t match(int32_t at, int32_t length, int32_t distance) {
-        if (left == 0) return paused;
-        --left;
-        return shape.match(at, length, distance);
-    }
-};
+static_assert(joined_chain != paused && record_full != paused);
 
 template <class Action>
 token::WalkEnd walk_from(uint8_t method, const uint8_t* in, int64_t produced, int32_t size,
