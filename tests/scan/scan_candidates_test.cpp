@@ -136,6 +136,13 @@ std::vector<Shape> shapes() {
         {"short_failures_edit_every_period", {0x00, 0x32, 0x00, 0x31, 0x05}, 64 << 10, 1},
         {"short_failures_in_two_patterns",
          concat(repeat({0x7E, 0x31, 0x01, 0x7F, 0x00}, 21), repeat({0x00, 0x32, 0x31, 0xFF}, 17)), 64 << 10, 0},
+        // Every offset a candidate (any zero byte) whose second run pairs
+        // with its first, but for the walks over an edit.
+        {"one_byte_edit_every_120", {0x31}, 64 << 10, 120},
+        // A block of two tokens at every period, credible within the first
+        // walk's tokens, among offsets whose walks fail as soon.
+        {"two_token_blocks_among_short_failures",
+         concat({0x00, 0x31, 0x10, 0x00, 0x00, 0x31, 0xE0, 0x00}, Bytes(12, 0x31)), 64 << 10, 5},
         {"walk_into_a_chain_after_a_pair", {}, 0, 0, walk_into_a_chain_after_a_pair()},
         // A credible block at every period, each with other edits inside:
         // the walks run along one another's tokens to their ends.
