@@ -84,18 +84,32 @@ struct TokenChains::Recorder {
     std::size_t room = 0;
     std::size_t recorded = 0;
     uint64_t farthest = 0;
+    // The chain's open end, the output there, its last run and its match
+    // count, kept here too while the walk records: the chain's own, read
+    // back after every store to its tables, cost several loads a token.
+    uint64_t open_end = 0;
+    int64_t open_output = 0;
+    int32_t last_literal = 0;
+    uint32_t matches = 0;
 
     void start() {
         const std::size_t in_chain = chain->count();
         const std::size_t in_all = owner->total_tokens_;
         room = std::min(in_chain < max_tokens ? max_tokens - in_chain : 0,
                         in_all < max_total_tokens ? max_total_tokens - in_all : 0);
+        open_end = chain->open_end;
+        open_output = chain->open_output;
+        last_literal = chain->last_literal;
+        matches = static_cast<uint32_t>(chain->match_index.size());
     }
     void finish() {
         owner->total_tokens_ += recorded;
         recorded = 0;
         uint64_t& reach = owner->reach(chain->method);
         reach = std::max(reach, farthest);
+        chain->open_end = open_end;
+        chain->open_output = open_output;
+        chain->last_literal = last_literal;
     }
 
     bool recording() const { return room != 0; }
@@ -113,9 +127,10 @@ struct TokenChains::Recorder {
     [[gnu::always_inline]] void append(uint64_t position, int32_t length, uint64_t end) {
         const std::size_t index = chain->count();
         owner->note(*chain, position, chain->first_token + index);
-        chain->open_output += length;
-        chain->tokens.push_back(Token{end, chain->open_output});
-        chain->match_rank.push_back(static_cast<uint32_t>(chain->match_index.size()));
+        open_output += length;
+        chain->tokens.push_back(Token{end, open_output});
+        chain->match_rank.push_back(matches);
+        open_end = end;
         --room;
         ++recorded;
         // A match token is shorter than its length: this errs on the far side.
@@ -130,13 +145,11 @@ struct TokenChains::Recorder {
         const bool has_room = recording();
         if (ahead && !has_room) return record_full;
         if (has_room) {
-            const int32_t last = chain->last_literal;
-            if (last != 0 && last + count <= format::max_literal_run) {
+            if (last_literal != 0 && last_literal + count <= format::max_literal_run) {
                 chain->pair_index.push_back(chain->count());
             }
             append(position, count, next);
-            chain->last_literal = count;
-            chain->open_end = next;
+            last_literal = count;
         }
         const bool pair = walk_previous != 0 && walk_previous + count <= format::max_literal_run;
         walk_previous = count;
@@ -150,15 +163,13 @@ struct TokenChains::Recorder {
         const bool has_room = recording();
         if (ahead && !has_room) return record_full;
         if (has_room) {
-            const std::size_t index = chain->count();
-            const int64_t slack = chain->open_output - distance;
-            const std::size_t nth = chain->match_index.size();
-            chain->match_index.push_back(index);
+            const int64_t slack = open_output - distance;
+            chain->match_index.push_back(chain->count());
             chain->match_slack.push_back(slack);
-            add_slack(*chain, nth, slack);
+            add_slack(*chain, matches, slack);
+            ++matches;
             append(position, length, next);
-            chain->last_literal = 0;
-            chain->open_end = next;
+            last_literal = 0;
         }
         walk_previous = 0;
         return 0;
