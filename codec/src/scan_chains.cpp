@@ -109,7 +109,7 @@ struct TokenChains::Recorder {
         reach = std::max(reach, farthest);
         chain->open_end = open_end;
         chain->open_output = open_output;
-        chain->last_literal = last_literal;
+        chain->last_literal = static_cast<uint8_t>(last_literal);
     }
 
     bool recording() const { return room != 0; }
@@ -461,7 +461,7 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     std::size_t first_failure = n;
     if (chain.open_output >= base + size) {
         const std::size_t i = first_output_not_below_near(chain.tokens, k + 1, chain.size_hint, base + size);
-        chain.size_hint = i;
+        chain.size_hint = static_cast<uint32_t>(i);
         at_size = i - 1;
         if (end_of(at_size) > window_end) {
             spared_tokens_ += std::min(tokens_to(window_end), at_size - k);

@@ -89,7 +89,11 @@ class TokenChains {
     // each visited in turn on near-periodic data).
     struct alignas(64) Chain {
         uint8_t method = 0;
-        int32_t last_literal = 0;  // the last token's run, 0 for a match
+        uint8_t last_literal = 0;  // the last token's run (1 to 128), 0 for a match
+        // Where the last walk's size ended (a token index, below max_tokens
+        // + 2): in the first line too, which is then all that a walk that
+        // fails at its window reads of the chain.
+        uint32_t size_hint = 0;
         uint64_t first_token = 0;  // the number of tokens[0] since the chain began
         // Each token's control byte (ascending) and the output before it,
         // one more: the open end and the output there. One table, so that a
@@ -99,8 +103,6 @@ class TokenChains {
         uint64_t open_end = 0;    // just past the last token
         int64_t open_output = 0;  // the output there: before's last
         uint64_t last_use = 0;
-        // Where the last walk's size ended (a token index).
-        std::size_t size_hint = 0;
         std::vector<std::size_t> pair_index;   // runs that one run before them could carry
         std::vector<std::size_t> match_index;  // the matches' token indices, ascending
         std::vector<uint32_t> match_rank;      // matches before each token, one more: after the last
