@@ -281,14 +281,26 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         chain.size_hint = 0;
     };
     // Walks start at ascending offsets: a chain that ends before this one
-    // starts is never reached again.
-    Chain* slot = nullptr;
-    for (Chain& chain : chains_) {
-        if (chain.open_end < start && (chain.last_use != 0 || chain.count() != 0)) {
-            reset(chain);
-            chain.open_end = 0;
+    // starts is never reached again. Such chains are freed when no slot is
+    // free (or the tokens held grow many): near-periodic data may start a
+    // chain every few periods, and a look at every chain each time cost a
+    // fifth of the scan.
+    if ((free_slots_[0] | free_slots_[1]) == 0 || total_tokens_ > max_total_tokens / 2) {
+        for (Chain& chain : chains_) {
+            if (chain.open_end < start && (chain.last_use != 0 || chain.count() != 0)) {
+                reset(chain);
+                chain.open_end = 0;
+                const auto number = static_cast<std::size_t>(&chain - chains_.data());
+                free_slots_[number / 64] |= uint64_t{1} << (number % 64);
+            }
         }
-        if (slot == nullptr && chain.last_use == 0 && chain.count() == 0) slot = &chain;
+    }
+    Chain* slot = nullptr;
+    for (std::size_t word = 0; word < 2 && slot == nullptr; ++word) {
+        if (free_slots_[word] != 0) {
+            slot = &chains_[word * 64 + static_cast<std::size_t>(std::countr_zero(free_slots_[word]))];
+            free_slots_[word] &= free_slots_[word] - 1;
+        }
     }
     if (slot == nullptr) {
         if (chains_.size() < max_chains) {

@@ -195,6 +195,9 @@ class TokenChains {
     uint64_t reach_[2] = {0, 0};
     uint64_t& reach(uint8_t method) { return reach_[method == format::method_long ? 1 : 0]; }
     uint64_t clock_ = 0;
+    // The chains freed (their number's bit), none of them in use.
+    uint64_t free_slots_[2] = {0, 0};
+    static_assert(max_chains <= 128);
     // Just past the farthest credible block found so far, and the header
     // of the last one.
     uint64_t credible_end_ = 0;
