@@ -279,6 +279,7 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
         chain.last_literal = 0;
         chain.last_use = 0;
         chain.size_hint = 0;
+        chain.way = Chain::Way::none;
     };
     // Walks start at ascending offsets: a chain that ends before this one
     // starts is never reached again. Such chains are freed when no slot is
@@ -425,6 +426,10 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     const Reached& reached = step.reached;
     chain.last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
+    if (chain.way == Chain::Way::unused) {
+        chain.way = Chain::Way::used;
+        way_score_ = std::min(way_score_ + way_use_score, max_way_score);
+    }
     // The tokens before this walk's first are behind every later walk; a
     // chain of drop_from tokens or more drops them once they are two thirds
     // of it, so that each token dropped costs at most half a token's copy
@@ -565,12 +570,15 @@ void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, O
             // more later (the chain joined is kept from the recording's
             // choice of a slot).
             const uint64_t start = offset + format::header_size;
-            if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= recording_cost) {
+            if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= recording_cost &&
+                way_worth_recording()) {
                 recording_credit_ -= recording_cost;
                 found.chain->last_use = clock_;
                 Outcome recording;
                 recording.reached = {start, 0, 0};
-                walk_on(fresh_chain(method, start), offset, size, window, recording);
+                Chain& way = fresh_chain(method, start);
+                way.way = Chain::Way::unused;
+                walk_on(way, offset, size, window, recording);
             }
             return step.reach(Outcome::Kind::on_chain, found.chain, found.index, at, end.produced,
                               shape.shape.previous_literal);
@@ -579,6 +587,14 @@ void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, O
         shape.left = look;
     }
     step.answer(walked(offset, size, window, end));
+}
+
+bool TokenChains::way_worth_recording() {
+    if (way_score_ > 0) {
+        --way_score_;
+        return true;
+    }
+    return ++ways_skipped_ % way_probe_every == 0;
 }
 
 // The answer of a walk of the block at `offset` that started on no chain

@@ -90,6 +90,9 @@ class TokenChains {
     struct alignas(64) Chain {
         uint8_t method = 0;
         uint8_t last_literal = 0;  // the last token's run (1 to 128), 0 for a match
+        // A chain recorded as a walk's way to the chain it joined, and
+        // whether a walk has followed it since.
+        enum class Way : uint8_t { none, unused, used } way = Way::none;
         // Where the last walk's size ended (a token index, below max_tokens
         // + 2): in the first line too, which is then all that a walk that
         // fails at its window reads of the chain.
@@ -209,6 +212,19 @@ class TokenChains {
     static constexpr int64_t recording_cost = 2;
     static constexpr int64_t max_credit = 1 << 16;
     int64_t recording_credit_ = 32;
+    // The ways to a join are recorded while walks follow them: each way
+    // recorded spends a point and the first walk on one earns
+    // way_use_score; with none left, one way in way_probe_every is
+    // recorded all the same, to learn whether walks follow them again.
+    // (Where every walk joins the chains from an offset of its own, as
+    // with long runs inside a short pattern, no walk follows a way, and
+    // their records cost a third of the scan.)
+    bool way_worth_recording();
+    static constexpr int64_t way_use_score = 4;
+    static constexpr int64_t max_way_score = 1 << 10;
+    static constexpr uint64_t way_probe_every = 16;
+    int64_t way_score_ = 16;
+    uint64_t ways_skipped_ = 0;
     // Tokens recorded against tokens that walks did not walk thanks to a
     // record: once the records spare less than twice what they cost, past a
     // trial, the scan walks plainly.
