@@ -234,8 +234,8 @@ std::size_t slot_of(uint8_t method, uint64_t position, uint64_t span) {
 
 // Tells apart most positions that share a slot (the chain's own record
 // tells them all); never 0.
-uint16_t tag_of(uint64_t position, uint64_t span) {
-    return static_cast<uint16_t>((position / span) | 0x8000u);
+uint8_t tag_of(uint64_t position, uint64_t span) {
+    return static_cast<uint8_t>((position / span) | 0x80u);
 }
 
 }  // namespace
@@ -246,9 +246,10 @@ inline TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
     if (entry.tag != tag_of(position, index_span)) return {};
     Chain& chain = chains_[entry.chain];
     if (chain.method != method) return {};
-    // The chain's token numbers, in the entry's bits: its first token's
-    // number is below every number the entry may hold.
-    const uint32_t index = entry.token - static_cast<uint32_t>(chain.first_token);
+    // The chain's token numbers, in the entry's bits: the index is their
+    // difference in those bits (a token dropped, or another chain's, may
+    // give any; the position tells).
+    const auto index = static_cast<uint16_t>(entry.token - static_cast<uint16_t>(chain.first_token));
     // (The entry after the last token is the open end.)
     if (index <= chain.count() && chain.tokens[index].position == position) return {&chain, index};
     return {};
@@ -261,7 +262,7 @@ void TokenChains::note(const Chain& chain, uint64_t position, uint64_t token) {
         if (index_ == nullptr) throw std::bad_alloc();
     }
     index_[slot_of(chain.method, position, index_span)] = Entry{
-        static_cast<uint32_t>(token), static_cast<uint16_t>(&chain - chains_.data()), tag_of(position, index_span)};
+        static_cast<uint16_t>(token), static_cast<uint8_t>(&chain - chains_.data()), tag_of(position, index_span)};
 }
 
 TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {

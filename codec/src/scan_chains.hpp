@@ -35,7 +35,7 @@
 // most max_tokens tokens, all chains at most max_total_tokens, and the
 // memory keeps max_chains of them, dead ones (behind the walks) and then
 // the least recently used going first: at most about 60 MiB (about 56 bytes
-// a token, twice that while vectors grow, and the 2 MiB table, whose pages
+// a token, twice that while vectors grow, and the 1 MiB table, whose pages
 // are only touched where used).
 #pragma once
 
@@ -158,12 +158,17 @@ class TokenChains {
     // A slot of the table: positions that lie a multiple of index_span
     // apart share one, the latest recorded winning. Every walk reads less
     // than index_span bytes, so the tokens a walk may reach never share one;
-    // a hit is taken only when the chain holds the token there.
+    // a hit is taken only when the chain holds the token there. Four bytes,
+    // so that the table's lines that the recordings at the walks' far end
+    // write in turn, each line from several chains, stay in the cache.
     struct Entry {
-        uint32_t token;  // the low bits of the token's number in the chain
-        uint16_t chain;
-        uint16_t tag;  // which of the positions that share the slot, 0: empty
+        uint16_t token;  // the low bits of the token's number in the chain
+        uint8_t chain;
+        uint8_t tag;  // which of the positions that share the slot, mostly; 0: empty
     };
+    static_assert(max_chains <= 256);
+    // A chain's token count stays below the entry's token numbers' span.
+    static_assert(max_tokens < 0xFFFF);
     static constexpr uint64_t index_span = uint64_t{1} << 17;
     struct FreeEntries {
         void operator()(Entry* entries) const;
