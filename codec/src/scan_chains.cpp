@@ -598,6 +598,25 @@ bool TokenChains::way_worth_recording() {
     return ++ways_skipped_ % way_probe_every == 0;
 }
 
+// walk_looking()'s first look, where the first token is a literal run
+// that leaves the walk short of its size and the next token's control
+// byte lies in the window (else the walk is walk_looking()'s): where a
+// chain holds that token, `step` is set on it. (Where every start lies off
+// the chains, as where each period holds one block header and no token of
+// a walk after its first lands on a header, each walk joins a chain there.)
+bool TokenChains::join_after_first_run(uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+    const uint64_t start = offset + format::header_size;
+    const uint8_t control = data_[start];
+    if (token::is_match(control)) return false;
+    const int32_t count = token::literal_count(control);
+    const uint64_t next = start + 1 + static_cast<uint64_t>(count);
+    if (count >= size || next >= offset + window) return false;
+    const Found found = find(data_[offset + format::method_offset], next);
+    if (found.chain == nullptr) return false;
+    step.reach(Outcome::Kind::on_chain, found.chain, found.index, next, count, count);
+    return true;
+}
+
 // The answer of a walk of the block at `offset` that started on no chain
 // and ended at `end`. A long walk that failed is walked again, recording,
 // for the walks after it; so is a credible one that starts inside the last
@@ -656,7 +675,7 @@ int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, u
     Outcome step;
     if (found.chain != nullptr) {
         step.reach(Outcome::Kind::on_chain, found.chain, found.index, start, 0, 0);
-    } else {
+    } else if (!join_after_first_run(offset, size, window, step)) {
         walk_looking(offset, size, window, step);
     }
     // Each step goes on at a later position of the data, so this ends.
