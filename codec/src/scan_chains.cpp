@@ -553,12 +553,14 @@ void TokenChains::record_ahead(Chain& chain) {
 
 // The walk of the block at `offset`, which starts on no chain: it looks
 // for one every so many tokens, and a long walk that failed is recorded.
-void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step, bool first_looked) {
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
     const token::BoundedBlock bounds{block + window};
-    int32_t look = first_look;
-    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? look : INT32_MAX};
+    // (Where the first look is made, the walk goes on to the second.)
+    int32_t look = first_looked ? 2 * first_look : first_look;
+    const int32_t left = first_looked ? first_look + look : look;
+    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? left : INT32_MAX};
     token::WalkEnd end{0, block + format::header_size, 0};
     for (;;) {
         end = walk_from(method, end.next, end.produced, size, bounds, shape);
@@ -604,17 +606,18 @@ bool TokenChains::way_worth_recording() {
 // chain holds that token, `step` is set on it. (Where every start lies off
 // the chains, as where each period holds one block header and no token of
 // a walk after its first lands on a header, each walk joins a chain there.)
-bool TokenChains::join_after_first_run(uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+TokenChains::FirstLook TokenChains::join_after_first_run(uint64_t offset, int32_t size, uint64_t window,
+                                                         Outcome& step) {
     const uint64_t start = offset + format::header_size;
     const uint8_t control = data_[start];
-    if (token::is_match(control)) return false;
+    if (token::is_match(control)) return FirstLook::not_made;
     const int32_t count = token::literal_count(control);
     const uint64_t next = start + 1 + static_cast<uint64_t>(count);
-    if (count >= size || next >= offset + window) return false;
+    if (count >= size || next >= offset + window) return FirstLook::not_made;
     const Found found = find(data_[offset + format::method_offset], next);
-    if (found.chain == nullptr) return false;
+    if (found.chain == nullptr) return FirstLook::found_none;
     step.reach(Outcome::Kind::on_chain, found.chain, found.index, next, count, count);
-    return true;
+    return FirstLook::joined;
 }
 
 // The answer of a walk of the block at `offset` that started on no chain
@@ -675,8 +678,8 @@ int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, u
     Outcome step;
     if (found.chain != nullptr) {
         step.reach(Outcome::Kind::on_chain, found.chain, found.index, start, 0, 0);
-    } else if (!join_after_first_run(offset, size, window, step)) {
-        walk_looking(offset, size, window, step);
+    } else if (const FirstLook first = join_after_first_run(offset, size, window, step); first != FirstLook::joined) {
+        walk_looking(offset, size, window, step, first == FirstLook::found_none);
     }
     // Each step goes on at a later position of the data, so this ends.
     for (;;) {

@@ -179,8 +179,9 @@ class TokenChains {
 
     void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     void walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
-    void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
-    bool join_after_first_run(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step, bool first_looked);
+    enum class FirstLook { not_made, found_none, joined };
+    FirstLook join_after_first_run(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     void record_ahead(Chain& chain);
     static constexpr uint64_t record_ahead_bytes = 2048;
     int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
