@@ -423,7 +423,8 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
 
 // The walk of the block at `offset` from token k of `chain`, which it has
 // reached as `step` says.
-void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+inline void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window,
+                                Outcome& step) {
     const Reached& reached = step.reached;
     chain.last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
@@ -652,7 +653,7 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
     return length;
 }
 
-int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
+inline int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
     ++clock_;
     *read = window;
     const uint8_t* block = data_ + offset;
@@ -692,7 +693,10 @@ int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, u
             case Outcome::Kind::past_end: {
                 const Found next = find(method, step.reached.at);
                 if (next.chain != nullptr && next.chain != step.chain) {
-                    follow(*next.chain, next.index, offset, size, window, step);
+                    // On to the chain there (one call of follow(), inlined).
+                    step.kind = Outcome::Kind::on_chain;
+                    step.chain = next.chain;
+                    step.index = next.index;
                 } else {
                     walk_on(*step.chain, offset, size, window, step);
                 }

@@ -177,14 +177,15 @@ class TokenChains {
     struct Recorder;
     struct Outcome;
 
-    void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    [[gnu::always_inline]] inline void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size,
+                                              uint64_t window, Outcome& step);
     void walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step, bool first_looked);
     enum class FirstLook { not_made, found_none, joined };
     FirstLook join_after_first_run(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     void record_ahead(Chain& chain);
     static constexpr uint64_t record_ahead_bytes = 2048;
-    int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
+    [[gnu::always_inline]] inline int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
     int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
 
     // Inlined (scan_chains.cpp alone calls it): a recording walk looks up
