@@ -84,16 +84,19 @@ struct TokenChains::Recorder {
     std::size_t room = 0;
     std::size_t recorded = 0;
     uint64_t farthest = 0;
-    // The chain's open end, the output there, its last run and its match
-    // count, kept here too while the walk records: the chain's own, read
-    // back after every store to its tables, cost several loads a token.
+    // The chain's open end, the output there, its last run and its counts
+    // of matches and tokens, kept here too while the walk records: the
+    // chain's own, read back after every store to its tables, cost several
+    // loads a token.
     uint64_t open_end = 0;
     int64_t open_output = 0;
     int32_t last_literal = 0;
     uint32_t matches = 0;
+    std::size_t held = 0;
 
     void start() {
         const std::size_t in_chain = chain->count();
+        held = in_chain;
         const std::size_t in_all = owner->total_tokens_;
         room = std::min(in_chain < max_tokens ? max_tokens - in_chain : 0,
                         in_all < max_total_tokens ? max_total_tokens - in_all : 0);
@@ -125,8 +128,8 @@ struct TokenChains::Recorder {
     // and restored, cost about as much as the appending.
     // The token at `position`, the chain's open end, which ends at `end`.
     [[gnu::always_inline]] void append(uint64_t position, int32_t length, uint64_t end) {
-        const std::size_t index = chain->count();
-        owner->note(*chain, position, chain->first_token + index);
+        owner->note(*chain, position, chain->first_token + held);
+        ++held;
         open_output += length;
         chain->tokens.push_back(Token{end, open_output});
         chain->match_rank.push_back(matches);
@@ -146,7 +149,7 @@ struct TokenChains::Recorder {
         if (ahead && !has_room) return record_full;
         if (has_room) {
             if (last_literal != 0 && last_literal + count <= format::max_literal_run) {
-                chain->pair_index.push_back(chain->count());
+                chain->pair_index.push_back(held);
             }
             append(position, count, next);
             last_literal = count;
@@ -164,7 +167,7 @@ struct TokenChains::Recorder {
         if (ahead && !has_room) return record_full;
         if (has_room) {
             const int64_t slack = open_output - distance;
-            chain->match_index.push_back(chain->count());
+            chain->match_index.push_back(held);
             chain->match_slack.push_back(slack);
             add_slack(*chain, matches, slack);
             ++matches;
