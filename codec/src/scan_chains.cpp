@@ -590,6 +590,17 @@ void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, O
             return step.reach(Outcome::Kind::on_chain, found.chain, found.index, at, end.produced,
                               shape.shape.previous_literal);
         }
+        // A long walk that has met no chain, where the walks have been
+        // using the chains much: it would most likely fail and be walked
+        // again to be recorded (walked()), so it is recorded from its start
+        // now, in the one walk. (Credible blocks of a ROM, whose walks use
+        // no chain, keep the plain walk.)
+        const uint64_t start = offset + format::header_size;
+        if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= eager_recording_credit) {
+            recording_credit_ -= recording_cost;
+            step.reached = {start, 0, 0};
+            return walk_on(fresh_chain(method, start), offset, size, window, step);
+        }
         look = std::min(2 * look, last_look);
         shape.left = look;
     }

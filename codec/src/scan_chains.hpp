@@ -220,6 +220,8 @@ class TokenChains {
     static constexpr int64_t recording_cost = 2;
     static constexpr int64_t max_credit = 1 << 16;
     int64_t recording_credit_ = 32;
+    // Credit that tells walks using the chains much (see walk_looking()).
+    static constexpr int64_t eager_recording_credit = 1024;
     // The ways to a join are recorded while walks follow them: each way
     // recorded spends a point and the first walk on one earns
     // way_use_score; with none left, one way in way_probe_every is
