@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "block_format.hpp"
+#include "kolvanelz.h"
 #include "scan_candidates.hpp"
 #include "scan_walk.hpp"
 
@@ -106,6 +107,28 @@ Bytes deep_slack_failures() {
     return data;
 }
 
+// Packed blocks of text-like bytes inside near-periodic data whose walks
+// use the chains at every offset (of method '2', and of method '1' without
+// the zero-byte rule): the blocks' long walks meet no chain, or the chains
+// of the walks that ran over them, and must end as plain walks do.
+Bytes blocks_among_chained_walks() {
+    Bytes data;
+    for (int block = 0; block < 4; ++block) {
+        const Bytes pattern = block % 2 == 0 ? Bytes{0x00, 0x32, 0x7F, 0x97} : Bytes{0x7F, 0x31};
+        data = concat(data, near_periodic(pattern, 48 << 10, block % 2 == 0 ? 221 : 84));
+        Bytes input;
+        for (int i = 0; input.size() < 3000; ++i) {
+            const std::string word = "word" + std::to_string((i * 7 + block) % 53) + (i % 5 == 0 ? ".\n" : " ");
+            input.insert(input.end(), word.begin(), word.end());
+        }
+        Bytes packed(input.size() + 64);
+        const int32_t length = kolvanelz_compress(input.data(), packed.data(), static_cast<int32_t>(input.size()));
+        packed.resize(static_cast<std::size_t>(length));
+        data = concat(data, packed);
+    }
+    return concat(data, near_periodic({0x00, 0x32, 0x7F, 0x97}, 16 << 10, 221));
+}
+
 std::vector<Shape> shapes() {
     const Bytes literal_walks = {0x58, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A};  // runs of 50 and 123 in turn
     Bytes run_inside = {0x00, 0x32};
@@ -152,6 +175,7 @@ std::vector<Shape> shapes() {
          0,
          near_periodic({0x2E, 0x42, 0x73, 0x88, 0x31, 0xA7, 0x88}, 64 << 10, 249, 2)},
         {"walks_fail_deep_in_a_chain", {}, 0, 0, deep_slack_failures()},
+        {"blocks_among_chained_walks", {}, 0, 0, blocks_among_chained_walks()},
     };
 }
 
