@@ -624,6 +624,8 @@ bool TokenChains::way_worth_recording() {
 TokenChains::FirstLook TokenChains::join_after_first_run(uint64_t offset, int32_t size, uint64_t window,
                                                          Outcome& step) {
     const uint64_t start = offset + format::header_size;
+    // (A window of the header alone ends the data there: no token to read.)
+    if (window <= static_cast<uint64_t>(format::header_size)) return FirstLook::not_made;
     const uint8_t control = data_[start];
     if (token::is_match(control)) return FirstLook::not_made;
     const int32_t count = token::literal_count(control);
