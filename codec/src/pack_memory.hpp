@@ -36,6 +36,11 @@ struct ChainTables {
     uint16_t heads[max_heads];
     // links[c][p]: chain c's previous position of p, plus one (0: none).
     uint16_t links[max_chains][max_input];
+    // The long method's answers that are the short method's too, kept for
+    // the short method's parse (chain_search.cpp), and a bit for each
+    // position that has one.
+    Match long_answers[max_input];
+    uint64_t long_kept[max_input / 64 + 1];
 };
 
 // The binary-tree match finder (binary_tree_finder.hpp).
