@@ -79,7 +79,7 @@ struct TokenChains::Recorder {
     bool ahead = false;
 
     // Tokens the chain and the memory have room for, and how far the
-    // tokens recorded reach, both kept here and handed over by finish():
+    // matches recorded reach, both kept here and handed over by finish():
     // the owner's counts, read back after every store, cost more per token.
     std::size_t room = 0;
     std::size_t recorded = 0;
@@ -106,10 +106,14 @@ struct TokenChains::Recorder {
         matches = static_cast<uint32_t>(chain->match_index.size());
     }
     void finish() {
+        // A literal run's end is the next token's position, so the runs
+        // recorded reach the open end at most; a match reaches past its end.
+        if (recorded != 0) {
+            uint64_t& reach = owner->reach(chain->method);
+            reach = std::max({reach, open_end, farthest});
+        }
         owner->total_tokens_ += recorded;
         recorded = 0;
-        uint64_t& reach = owner->reach(chain->method);
-        reach = std::max(reach, farthest);
         chain->open_end = open_end;
         chain->open_output = open_output;
         chain->last_literal = static_cast<uint8_t>(last_literal);
@@ -136,8 +140,6 @@ struct TokenChains::Recorder {
         open_end = end;
         --room;
         ++recorded;
-        // A match token is shorter than its length: this errs on the far side.
-        farthest = std::max(farthest, position + 1 + static_cast<uint64_t>(length));
     }
 
     // Both inlined in the walk, which calls one of them at every token.
@@ -171,6 +173,8 @@ struct TokenChains::Recorder {
             chain->match_slack.push_back(slack);
             add_slack(*chain, matches, slack);
             ++matches;
+            // A match token is shorter than its length: this errs on the far side.
+            farthest = std::max(farthest, position + 1 + static_cast<uint64_t>(length));
             append(position, length, next);
             last_literal = 0;
         }
