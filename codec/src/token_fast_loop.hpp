@@ -24,7 +24,7 @@
 //
 // The loop stops before the token whose bytes might not all be there:
 // - in a block checked against its end, where the token's bytes and the
-//   copy's overrun would reach past it (one test a token, and one more for
+//   copy's overrun would reach past it (one test a sequence, and one more for
 //   a literal run above one chunk);
 // - in a trusted block, whose end is unknown, by the output alone: the
 //   tokens that must follow to reach the unpacked size take bytes of the
