@@ -21,6 +21,7 @@
 #include <cstring>
 #include <span>
 
+#include "common_prefix.hpp"
 #include "match_hash.hpp"
 #include "pack_memory.hpp"
 
@@ -92,17 +93,27 @@ void link_in_pairs(int32_t from, int32_t to, uint16_t* links, uint16_t* newest, 
     std::memcpy(&word, input + p, 8);
     std::memcpy(&next, input + p + 1, 8);
     if (word != next) return p;
-    // input[p, p + 9) are alike: find the run's end.
+    // input[p, p + 9) are alike, `word` eight of the byte: find the run's
+    // end, the last byte from the first word that differs.
     int32_t end = p + 9;
-    for (; end + 8 <= length; end += 8) {
+    while (true) {
+        if (end + 8 > length) {
+            while (end < length && input[end] == input[p]) ++end;
+            break;
+        }
         std::memcpy(&next, input + end, 8);
-        if (next != word) break;
+        if (next != word) {
+            end += first_differing_byte(word, next);
+            break;
+        }
+        end += 8;
     }
-    while (end < length && input[end] == input[p]) ++end;
     const int32_t last = std::min(to - 1, end - key_length);
     if (last <= p) return p;
     links[p] = newest[hash];
-    for (int32_t q = p + 1; q <= last; ++q) links[q] = static_cast<uint16_t>(q);
+    // Counted in 16 bits, the links' own width: eight a vector store.
+    uint16_t link = static_cast<uint16_t>(p + 1);
+    for (uint16_t* at = links + p + 1; at <= links + last; ++at) *at = link++;
     newest[hash] = static_cast<uint16_t>(last + 1);
     return last + 1;
 }
@@ -143,10 +154,10 @@ void link_in_pairs_by_runs(const uint8_t* input, int32_t length, int32_t to, uin
 }  // namespace
 
 template <int key_length>
-HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest) {
+HashChain HashChain::build(const uint8_t* input, int32_t length, ChainData data, uint16_t* links, uint16_t* newest) {
     HashChain chain;
     chain.links_ = links;  // every entry is written below
-    const int bits = chain_hash_bits(key_length, length, few_strings);
+    const int bits = chain_hash_bits(key_length, length, data.few_keys);
     std::fill(newest, newest + (size_t{1} << bits), uint16_t{0});
     const int32_t keys = std::max(0, length - key_length + 1);
     if constexpr (key_length > rolled_from) {
@@ -178,7 +189,7 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_string
         const auto word_hash = [&](int32_t p) { return key_hash<key_length>(input + p, true, bits); };
         // Runs of one byte are many only on data of few strings: elsewhere
         // the test of each pair for one costs more than the runs save.
-        if (few_strings) {
+        if (data.few_strings) {
             link_in_pairs_by_runs<key_length>(input, length, word_ends, links, newest, word_hash);
         } else {
             link_in_pairs(0, word_ends, links, newest, word_hash);
@@ -191,16 +202,16 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_string
 }
 
 // Every key length a chain may have (ChainSet's lists).
-template HashChain HashChain::build<3>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<4>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<6>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<8>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<12>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<16>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<24>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<32>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<64>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<128>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<3>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<4>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<6>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<8>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<12>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<16>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<24>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<32>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<64>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<128>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
 
 ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     : input_(input), length_(length), tables_(tables) {
@@ -220,6 +231,7 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
                                              : !small_alphabet_        ? std::span<const int>(wide_alphabet_key_lengths)
                                              : distinct <= two_letters ? std::span<const int>(two_letter_key_lengths)
                                                                        : std::span<const int>(all_key_lengths);
+    data_ = ChainData{few_strings_, few_strings_ || (small_alphabet_ && distinct <= two_letters)};
     std::copy(key_lengths.begin(), key_lengths.end(), key_lengths_);
     std::size_t index = 0;
     for (int32_t within = 0; within <= max_length; ++within) {
@@ -237,25 +249,25 @@ HashChain ChainSet::build(int key_length) {
     uint16_t* const links = tables_.links[chains_built_++];
     switch (key_length) {
         case 3:
-            return HashChain::build<3>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<3>(input_, length_, data_, links, newest_);
         case 4:
-            return HashChain::build<4>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<4>(input_, length_, data_, links, newest_);
         case 6:
-            return HashChain::build<6>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<6>(input_, length_, data_, links, newest_);
         case 8:
-            return HashChain::build<8>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<8>(input_, length_, data_, links, newest_);
         case 12:
-            return HashChain::build<12>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<12>(input_, length_, data_, links, newest_);
         case 16:
-            return HashChain::build<16>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<16>(input_, length_, data_, links, newest_);
         case 24:
-            return HashChain::build<24>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<24>(input_, length_, data_, links, newest_);
         case 32:
-            return HashChain::build<32>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<32>(input_, length_, data_, links, newest_);
         case 64:
-            return HashChain::build<64>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<64>(input_, length_, data_, links, newest_);
         default:
-            return HashChain::build<128>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<128>(input_, length_, data_, links, newest_);
     }
 }
 

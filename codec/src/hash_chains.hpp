@@ -33,6 +33,15 @@ namespace kolvanelz {
 
 struct ChainTables;
 
+// What a chain's build is told of the data, once an input.
+struct ChainData {
+    // Data of few distinct strings, much of it runs of one byte.
+    bool few_strings;
+    // The keys of four are few (few strings, or two letters): a narrow table
+    // of heads holds them (chain_hash_bits).
+    bool few_keys;
+};
+
 // One hash chain. Positions are kept plus one in 16 bits (inputs hold at
 // most 65535 bytes), 0 for none. The links live in the chain tables the
 // chain was built in.
@@ -41,9 +50,9 @@ class HashChain {
     // Links every position of input[0, length) whose key fits in the input
     // into `links` (length entries); the last key_length - 1 positions get no
     // link. `newest` is the table of heads, 1 << chain_hash_bits(key_length,
-    // length, few_strings) entries, cleared here.
+    // length, data.few_keys) entries, cleared here.
     template <int key_length>
-    static HashChain build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest);
+    static HashChain build(const uint8_t* input, int32_t length, ChainData data, uint16_t* links, uint16_t* newest);
 
     bool built() const { return links_ != nullptr; }
 
@@ -131,6 +140,7 @@ class ChainSet {
     int key_lengths_[std::size(all_key_lengths)] = {};
     bool small_alphabet_ = false;
     bool few_strings_ = false;
+    ChainData data_{};
     // The index of the longest key no longer than an index of this table.
     uint8_t longest_index_[max_length + 1] = {};
     HashChain chains_[std::size(all_key_lengths)];
