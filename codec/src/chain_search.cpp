@@ -40,6 +40,7 @@
 #include "common_prefix.hpp"
 #include "greedy_parse.hpp"
 #include "hash_chains.hpp"
+#include "letter_search.hpp"
 #include "pack_block.hpp"
 #include "pack_memory.hpp"
 #include "token_codec.hpp"
@@ -467,16 +468,14 @@ class ChainSearch {
     int32_t scans_left_;
 };
 
-// Follows the greedy parse of one method with the chain search and tells
-// `record` what it finds: `found(position, match)` for every search's answer
-// (each position once), `passed(from, until)` for each stretch the first
-// chain shows to hold no match (not searched), and each token as the pack
-// writes it, `literals(n, count)` and `match(n, match)`. False when the step
-// budget ran out.
-template <DataKind kind, typename Record>
-bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                       int64_t step_budget, Record& record) {
-    ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
+// Follows the greedy parse of one method with `chains` (a ChainSearch or a
+// LetterSearch) and tells `record` what it finds: `found(position, match)`
+// for every search's answer (each position once), `passed(from, until)` for
+// each stretch the first chain shows to hold no match (not searched; only
+// where `passes`), and each token as the pack writes it, `literals(n, count)`
+// and `match(n, match)`. False when the step budget ran out.
+template <bool passes, typename Search, typename Record>
+bool parse_with_search(Search& chains, int32_t length, const format::MethodLimits& limits, Record& record) {
     int32_t last_position = -1;
     Match last{};
     return greedy_parse(
@@ -495,11 +494,18 @@ bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length
         [&](int32_t n, int32_t literals) { record.literals(n, literals); },
         [&](int32_t n, const Match& match) { record.match(n, match); },
         [&](int32_t from, int32_t until) {
-            if constexpr (kind == DataKind::small_alphabet) return from;
+            if constexpr (!passes) return from;
             const int32_t next = chains.may_match(from, until);
             if (next != from) record.passed(from, next);
             return next;
         });
+}
+
+template <DataKind kind, typename Record>
+bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                       int64_t step_budget, Record& record) {
+    ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
+    return parse_with_search<kind != DataKind::small_alphabet>(chains, length, limits, record);
 }
 
 // A table of every searched position's match, and the block's size.
@@ -550,6 +556,10 @@ struct BlockRecord {
 template <typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
                        int64_t step_budget, Record& record) {
+    if (chain_set.letter_bits() != nullptr) {
+        LetterSearch letters(chain_set.letter_chains(), chain_set.letter_bits(), length, limits, step_budget);
+        return parse_with_search<false>(letters, length, limits, record);
+    }
     if (chain_set.small_alphabet()) {
         return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record);
     }

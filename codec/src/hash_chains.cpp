@@ -22,6 +22,7 @@
 #include <span>
 
 #include "common_prefix.hpp"
+#include "letter_bits.hpp"
 #include "match_hash.hpp"
 #include "pack_memory.hpp"
 
@@ -214,7 +215,7 @@ template HashChain HashChain::build<64>(const uint8_t*, int32_t, ChainData, uint
 template HashChain HashChain::build<128>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
 
 ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
-    : input_(input), length_(length), tables_(tables) {
+    : input_(input), length_(length), tables_(tables), letters_(tables.letter_bits, length, tables) {
     // The tables hold every chain and the widest table of heads.
     static_assert(std::size(all_key_lengths) <= ChainTables::max_chains);
     static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size, false)) <= ChainTables::max_heads);
@@ -232,6 +233,12 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
                                              : distinct <= two_letters ? std::span<const int>(two_letter_key_lengths)
                                                                        : std::span<const int>(all_key_lengths);
     data_ = ChainData{few_strings_, few_strings_ || (small_alphabet_ && distinct <= two_letters)};
+    // A sample of one letter leaves the bits out: the runs of one byte that
+    // such data mostly holds are answered without a chain.
+    if (small_alphabet_ && distinct == two_letters && pack_letter_bits(input, length, tables.letter_bits) &&
+        letters_look_random(tables.letter_bits, length)) {
+        letter_bits_ = tables.letter_bits;
+    }
     std::copy(key_lengths.begin(), key_lengths.end(), key_lengths_);
     std::size_t index = 0;
     for (int32_t within = 0; within <= max_length; ++within) {

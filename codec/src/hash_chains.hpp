@@ -28,6 +28,7 @@
 #include <iterator>
 
 #include "block_format.hpp"
+#include "letter_chains.hpp"
 
 namespace kolvanelz {
 
@@ -79,6 +80,12 @@ class ChainSet {
     // places (a map of tile indices, a sheet of repeated tiles).
     bool few_strings() const { return few_strings_; }
     int key_length(std::size_t index) const { return key_lengths_[index]; }
+    // On data of exactly two byte values (the whole input tells), the input
+    // as one bit a byte (letter_bits.hpp), whose chains (letter_chains())
+    // the search there walks instead of these: it builds none of these, and
+    // those take their room. Else null.
+    const uint8_t* letter_bits() const { return letter_bits_; }
+    LetterChains& letter_chains() { return letters_; }
 
     // Chain `index`, built on the first call.
     const HashChain& chain(std::size_t index) {
@@ -141,6 +148,8 @@ class ChainSet {
     bool small_alphabet_ = false;
     bool few_strings_ = false;
     ChainData data_{};
+    const uint8_t* letter_bits_ = nullptr;
+    LetterChains letters_;
     // The index of the longest key no longer than an index of this table.
     uint8_t longest_index_[max_length + 1] = {};
     HashChain chains_[std::size(all_key_lengths)];

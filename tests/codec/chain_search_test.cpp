@@ -225,6 +225,71 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
     }
 }
 
+// Two letters, each byte drawn from `letters` by `pick` (the index of its
+// letter), `size` bytes.
+template <typename Pick>
+Bytes two_letters(int32_t size, const uint8_t (&letters)[2], Pick&& pick) {
+    Bytes input(static_cast<size_t>(size));
+    for (uint8_t& b : input) b = letters[pick()];
+    return input;
+}
+
+// Data of two letters, searched by their bits where they look random enough
+// and by the plain chains elsewhere; either way as the tree finds. Sizes
+// around the window's edge and the bits' words, long copies (past one word
+// of bits), letters that differ in the top bit only, a third letter in the
+// last byte, and data skewed to one letter.
+TEST(ChainsTwoLetters, SameAsTreeWhereSearched) {
+    kolvanelz::test::Rng rng(0x2B175u);
+    const auto coin = [&] { return rng.below(2); };
+    const uint8_t ab[2] = {'a', 'b'};
+    const uint8_t top_bit[2] = {0x00, 0x80};
+    const auto copies = [&](int32_t stretch, int32_t edits_apart) {
+        const Bytes block = two_letters(stretch, ab, coin);
+        Bytes input;
+        while (input.size() < 65535) input.insert(input.end(), block.begin(), block.end());
+        input.resize(65535);
+        for (size_t i = rng.below(static_cast<uint32_t>(edits_apart)); i < input.size();
+             i += 1 + rng.below(static_cast<uint32_t>(edits_apart))) {
+            input[i] = input[i] == 'a' ? 'b' : 'a';
+        }
+        return input;
+    };
+    const auto third_letter_last = [&] {
+        Bytes input = two_letters(20000, ab, coin);
+        input.back() = 'c';
+        return input;
+    };
+    const struct {
+        std::string name;
+        Bytes input;
+        std::optional<bool> by_bits;  // where the kind of data is clear
+    } shapes[] = {
+        {"random", two_letters(65535, ab, coin), true},
+        {"top bit", two_letters(30000, top_bit, coin), true},
+        {"copies of 700 bytes, edits", copies(700, 5000), true},
+        {"copies of 3000 bytes, few edits", copies(3000, 20000), true},
+        {"third letter last", third_letter_last(), false},
+        {"nine in ten one letter", two_letters(40000, ab, [&] { return rng.below(10) == 0 ? 1u : 0u; }), false},
+        {"one in four one letter", two_letters(40000, ab, [&] { return rng.below(4) == 0 ? 1u : 0u; }), std::nullopt},
+        {"17 bytes", two_letters(17, ab, coin), std::nullopt},
+        {"63 bytes", two_letters(63, ab, coin), std::nullopt},
+        {"129 bytes", two_letters(129, ab, coin), std::nullopt},
+        {"2047 bytes", two_letters(2047, ab, coin), std::nullopt},
+        {"2049 bytes", two_letters(2049, ab, coin), std::nullopt},
+        {"8193 bytes", two_letters(8193, ab, coin), std::nullopt},
+    };
+    const auto tables = std::make_unique<kolvanelz::ChainTables>();
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        if (shape.by_bits) {
+            const kolvanelz::ChainSet set(shape.input.data(), static_cast<int32_t>(shape.input.size()), *tables);
+            ASSERT_EQ(set.letter_bits() != nullptr, *shape.by_bits);
+        }
+        expect_same_where_searched(shape.input);
+    }
+}
+
 // Wherever the budget runs out, in the middle of a search of either method,
 // nothing is returned; a budget that suffices gives the unlimited answer.
 TEST(ChainsBudget, SpentBudgetIsReportedWhereverItRunsOut) {
