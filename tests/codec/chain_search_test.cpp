@@ -181,6 +181,31 @@ Bytes runs_of_few_double_words() {
     return input;
 }
 
+// Runs of one byte, of a 16-bit word and of a 32-bit one (four patterns of
+// each, of two dozen byte values), each cut at any byte (lengths 1 to 200,
+// so that a run ends in the middle of its period): few distinct 4-byte
+// strings, walks across dense chains of runs of every period, runs longer
+// than the longest match.
+Bytes runs_of_every_period() {
+    kolvanelz::test::Rng rng(0x9E71u);
+    uint8_t patterns[12][4];
+    for (uint32_t p = 0; p < 12; ++p) {
+        const uint32_t period = 1u << (p / 4);
+        for (uint32_t i = 0; i < 4; ++i) {
+            patterns[p][i] =
+                i < period ? static_cast<uint8_t>(p == 0 ? 0 : 0x10 + rng.below(24) * 5) : patterns[p][i - period];
+        }
+    }
+    Bytes input;
+    while (input.size() < 65535) {
+        const uint8_t* pattern = patterns[rng.below(12)];
+        const uint32_t run = 1 + rng.below(rng.below(4) == 0 ? 40 : 200);
+        for (uint32_t i = 0; i < run; ++i) input.push_back(pattern[i % 4]);
+    }
+    input.resize(65535);
+    return input;
+}
+
 // Screens of 16-bit tile indices, each a copy of the one before with a few
 // tiles changed to any of a thousand: matches of the longest length, alike
 // in length at many distances, and runs of the empty tile.
@@ -214,7 +239,8 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
     } shapes[] = {{"zero runs between colours", zero_runs_between_colours, false},
                   {"tile indices", tile_indices, true},
                   {"runs of few double words", runs_of_few_double_words, true},
-                  {"repeated screens", repeated_screens, true}};
+                  {"repeated screens", repeated_screens, true},
+                  {"runs of every period", runs_of_every_period, true}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         const Bytes input = shape.make();
