@@ -145,6 +145,7 @@ class ChainSearch {
     // sparsest chain often starts past the eighth byte; past the sixteenth it
     // seldom does.
     static constexpr int32_t weighed_offsets = kind == DataKind::varied ? 0 : 16;
+    static constexpr int32_t weighed_group = 8;
     // Phase 4 probes keys this much shorter than the last match, and at
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
@@ -544,15 +545,32 @@ class ChainSearch {
         // begin where the keys reach past the run.
         const int32_t first =
             kind == DataKind::few_strings ? std::clamp(leading_run_ + 1 - key_length, 0, best - key_length) : 0;
-        Jump chosen{&chain, first, chain.previous(candidate + first)};
         // Offsets past the first few seldom lead farther back than these do.
-        for (int32_t k = first + 1; k + key_length <= best && k <= first + weighed_offsets; ++k) {
-            const int32_t next = chain.previous(candidate + k);
-            if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
+        const int32_t last = std::min(best - key_length, first + weighed_offsets);
+        const uint16_t* const links = chain.links();
+        // The first offset whose chain goes on farthest back (its next entry
+        // less the offset; where the chain ends, -1 less it), picked by
+        // selects, not branches: which one wins is random on these kinds of
+        // data. The offsets are weighed eight at a time, those past `last`
+        // taken as `last` again, which changes nothing.
+        int32_t chosen_offset = first;
+        int32_t chosen_reach = int32_t{links[candidate + first]} - 1 - first;
+        if constexpr (weighed_offsets > 0) {
+            for (int32_t from = first + 1; from <= last; from += weighed_group) {
+#pragma GCC unroll 8
+                for (int32_t i = 0; i < weighed_group; ++i) {
+                    const int32_t k = std::min(from + i, last);
+                    const int32_t reach = int32_t{links[candidate + k]} - 1 - k;
+                    const bool farther = reach < chosen_reach;
+                    chosen_offset = farther ? k : chosen_offset;
+                    chosen_reach = farther ? reach : chosen_reach;
+                }
+            }
         }
+        Jump chosen{&chain, chosen_offset, chosen_reach + chosen_offset};
         const int32_t outer_offset = best + 1 - key_length;
         const int32_t next = chain.previous(position + outer_offset);
-        if (next < candidate + outer_offset && next - outer_offset < chosen.next - chosen.offset) {
+        if (next < candidate + outer_offset && next - outer_offset < chosen_reach) {
             chosen = Jump{&chain, outer_offset, next};
         }
         return chosen;
