@@ -18,6 +18,7 @@
 #include "hash_chains.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -50,6 +51,45 @@ bool few_distinct_strings(const uint8_t* input, int32_t length) {
         if (distinct > most) return false;
     }
     return true;
+}
+
+// How many distinct values every 15th byte holds (which tells the kind of
+// data as well as all of them), counted in blocks of 64 samples up to the
+// first block past most_letters: any count past it says the same. The values
+// seen are bits of four words held in registers: a table of them in memory
+// makes each sample wait for the store of the one before where they repeat,
+// as on data of one byte, where it was a third of the pack's time.
+int sampled_letters(const uint8_t* input, int32_t length, int most_letters) {
+    constexpr int32_t stride = 15;
+    constexpr int32_t block = 64 * stride;
+    if (length <= 0) return 0;
+    // A sample of one value (data of one byte) is told by a pass that only
+    // compares, a block at a time.
+    uint8_t differs = 0;
+    for (int32_t from = 0; from < length && differs == 0; from += block) {
+        const int32_t to = std::min(length, from + block);
+        for (int32_t i = from; i < to; i += stride) differs |= static_cast<uint8_t>(input[i] ^ input[0]);
+    }
+    if (differs == 0) return 1;
+    uint64_t seen0 = 0;
+    uint64_t seen1 = 0;
+    uint64_t seen2 = 0;
+    uint64_t seen3 = 0;
+    int distinct = 0;
+    for (int32_t from = 0; from < length && distinct <= most_letters; from += block) {
+        const int32_t to = std::min(length, from + block);
+        for (int32_t i = from; i < to; i += stride) {
+            const uint8_t b = input[i];
+            const uint64_t bit = uint64_t{1} << (b & 63);
+            const int word = b >> 6;
+            seen0 |= word == 0 ? bit : 0;
+            seen1 |= word == 1 ? bit : 0;
+            seen2 |= word == 2 ? bit : 0;
+            seen3 |= word == 3 ? bit : 0;
+        }
+        distinct = std::popcount(seen0) + std::popcount(seen1) + std::popcount(seen2) + std::popcount(seen3);
+    }
+    return distinct;
 }
 
 // Links the positions p and p + 1, of hashes `first` and `second`, each to
@@ -219,13 +259,7 @@ ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
     // The tables hold every chain and the widest table of heads.
     static_assert(std::size(all_key_lengths) <= ChainTables::max_chains);
     static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size, false)) <= ChainTables::max_heads);
-    bool seen[256] = {};
-    int distinct = 0;
-    // Every 16th byte tells the kind of data as well as all of them.
-    for (int32_t i = 0; i < length && distinct <= most_letters; i += 15) {
-        distinct += seen[input[i]] ? 0 : 1;
-        seen[input[i]] = true;
-    }
+    const int distinct = sampled_letters(input, length, most_letters);
     small_alphabet_ = distinct <= most_letters;
     few_strings_ = !small_alphabet_ && few_distinct_strings(input, length);
     const std::span<const int> key_lengths = few_strings_              ? std::span<const int>(few_string_key_lengths)
