@@ -46,9 +46,13 @@ bool few_distinct_strings(const uint8_t* input, int32_t length) {
         std::memcpy(&word, input + i, 4);
         const uint32_t slot = (word * 2654435761u) >> (32 - slot_bits);
         const uint64_t bit = uint64_t{1} << (slot % 64);
-        distinct += (seen[slot / 64] & bit) == 0 ? 1 : 0;
-        seen[slot / 64] |= bit;
-        if (distinct > most) return false;
+        // Only a string not seen before is stored: on the data this finds,
+        // most are seen, and a store each sample made the next one of the
+        // same slot wait for it.
+        if ((seen[slot / 64] & bit) == 0) {
+            seen[slot / 64] |= bit;
+            if (++distinct > most) return false;
+        }
     }
     return true;
 }
