@@ -249,7 +249,7 @@ std::vector<uint8_t> random_bytes(uint32_t letters) {
 
 std::vector<Input> load_inputs() {
     std::vector<Input> inputs;
-    inputs.reserve(16);  // with_prefixes() adds six
+    inputs.reserve(16);  // with_prefixes() and with_pieces() add six each
     const auto add = [&inputs](const char* name, std::vector<uint8_t>&& bytes) {
         inputs.push_back(Input{name, std::move(bytes)});
     };
@@ -278,6 +278,25 @@ std::vector<Input> with_prefixes(std::vector<Input> inputs) {
         }
     }
     for (Input& prefix : prefixes) inputs.push_back(std::move(prefix));
+    return inputs;
+}
+
+std::vector<Input> with_pieces(std::vector<Input> inputs) {
+    std::vector<Input> split;
+    for (const Input& input : inputs) {
+        if (input.name != "code" && input.name != "text") continue;
+        if (input.bytes.empty()) continue;
+        for (const std::size_t kib : {std::size_t{1}, std::size_t{4}, std::size_t{16}}) {
+            Input cut{input.name + ".pieces" + std::to_string(kib) + "k", input.bytes, {}};
+            for (std::size_t at = 0; at < input.bytes.size(); at += kib << 10) {
+                const std::size_t end = std::min(input.bytes.size(), at + (kib << 10));
+                cut.pieces.emplace_back(input.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                        input.bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            }
+            split.push_back(std::move(cut));
+        }
+    }
+    for (Input& cut : split) inputs.push_back(std::move(cut));
     return inputs;
 }
 

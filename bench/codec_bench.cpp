@@ -3,8 +3,9 @@
 // every call goes through the library's exported functions, with the C
 // library's allocator as it comes, one call after another as a user's loop
 // makes them. Code and text are also packed in prefixes of 1, 4 and 16 KiB
-// (`code.1k`, ...): a packer whose cost per byte grows with the input shows
-// there.
+// (`code.1k`, ...) and cut into blocks of those sizes, packed one after
+// another (`code.pieces1k`, ...): a packer whose cost per byte grows with the
+// input shows there.
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/bench/codec_bench --benchmark_filter=-reference
 //       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -85,7 +86,12 @@ void register_packer(const std::string& name, const bench::Input& input, const P
             std::size_t packed = 0;
             const double faults_before = minor_faults();
             for (auto _ : state) {
-                packed = packer(input.bytes, out);
+                if (input.pieces.empty()) {
+                    packed = packer(input.bytes, out);
+                } else {
+                    packed = 0;
+                    for (const Bytes& piece : input.pieces) packed += packer(piece, out);
+                }
                 benchmark::DoNotOptimize(out.data());
             }
             state.counters["faults"] =
@@ -219,7 +225,7 @@ void register_all(const std::vector<bench::Input>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const std::vector<bench::Input> inputs = bench::with_prefixes(bench::load_inputs());
+    static const std::vector<bench::Input> inputs = bench::with_pieces(bench::with_prefixes(bench::load_inputs()));
     register_all(inputs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -110,18 +110,20 @@ def main():
         print(f"| {d} | {fmt_time(ours)} | " + " | ".join(cells) + " |")
     print()
 
-    print("Cost per byte over input size (same data, its first 1, 4, 16 and 64 KiB):\n")
-    print("| input | packer | " + " | ".join(SIZES + ["64k"]) + " | 64k / 1k |")
-    print("|---|---|" + "---:|" * (len(SIZES) + 2))
+    print("Cost per byte over block size (the same data: its first 1, 4 and 16 KiB packed again and again,"
+          " or all 64 KiB cut into blocks of that size, packed one after another):\n")
+    print("| input | packer | blocks | " + " | ".join(SIZES + ["64k"]) + " | 64k / 1k |")
+    print("|---|---|---|" + "---:|" * (len(SIZES) + 2))
     for base in ("code", "text"):
         for kind in ("compress", "zlib_level1", "libdeflate_level1"):
-            names = [f"{base}.{s}" for s in SIZES] + [base]
-            if not all(t.has(kind, n) for n in names):
-                continue
-            sizes = [int(s[:-1]) * 1024 for s in SIZES] + [65535]
-            per_byte = [t.median(kind, n) / size * 1e9 for n, size in zip(names, sizes)]
-            print(f"| {base} | {kind} | " + " | ".join(f"{p:.2f} ns" for p in per_byte)
-                  + f" | {per_byte[-1] / per_byte[0]:.2f} |")
+            for blocks, prefix in (("a prefix, repeated", ""), ("pieces in turn", "pieces")):
+                names = [f"{base}.{prefix}{s}" for s in SIZES] + [base]
+                if not all(t.has(kind, n) for n in names):
+                    continue
+                sizes = [65535 if prefix else int(s[:-1]) * 1024 for s in SIZES] + [65535]
+                per_byte = [t.median(kind, n) / size * 1e9 for n, size in zip(names, sizes)]
+                print(f"| {base} | {kind} | {blocks} | " + " | ".join(f"{p:.2f} ns" for p in per_byte)
+                      + f" | {per_byte[-1] / per_byte[0]:.2f} |")
     print()
 
     print("Page faults per call (the most of any round) and the compressor objects:\n")

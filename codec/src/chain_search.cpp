@@ -32,6 +32,7 @@
 #include "chain_search.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -106,21 +107,25 @@ class ChainSearch {
 
     // The first position in [from, until) where a match may start: one whose
     // first key hashes as an earlier one within the window. Known once the
-    // first chain is built; until then every position may. Read straight
-    // from the first chain's links, which hold positions plus one (0 for
-    // none): a link above p - window is a position within the window.
+    // first chain is built; until then every position may. Read from the
+    // first chain's links, which hold positions plus one (0 for none): p -
+    // link is the distance less one, below the window for a position within
+    // it. Four positions are tested at once, in the four 16-bit lanes of a
+    // word: a test a position, taken or not as the data falls, would be
+    // mispredicted at every other stretch of literals.
     int32_t may_match(int32_t from, int32_t until) const {
         if (first_ == nullptr) return from;
-        const uint16_t* const links = first_->links();
-        const int32_t window = window_;
-        int32_t p = from;
-        for (; p < std::min(until, window); ++p) {
-            if (links[p] != 0) return p;
-        }
-        for (; p < until; ++p) {
-            if (int32_t{links[p]} > p - window) return p;
-        }
-        return until;
+        // A window that holds the whole input holds every link: so does the
+        // long one, whatever the input. The short one is narrower than 1 << 15.
+        static_assert(format::greedy_window(format::long_window) >= format::max_unpacked_size - 1 &&
+                      format::greedy_window(format::short_window) < 0x8000);
+        if (window_ >= length_ - 1) return first_marked(from, until, [](uint64_t) { return ~uint64_t{0}; });
+        // Added to a lane's low 15 bits, sets its high bit where they reach
+        // the window.
+        const uint64_t to_window = static_cast<uint64_t>(0x8000 - window_) * lanes;
+        return first_marked(from, until, [to_window](uint64_t distances) {
+            return ~(((distances & low_bits) + to_window) | distances);
+        });
     }
 
   private:
@@ -310,6 +315,38 @@ class ChainSearch {
         if (limit < long_run) return 0;
         const int32_t run = period + common_prefix(current, current + period, 0, limit - period);
         return run < long_run ? 0 : run;
+    }
+
+    // The four 16-bit lanes of a word, their high bits and their low bits.
+    static constexpr uint64_t lanes = 0x0001000100010001ull;
+    static constexpr uint64_t high_bits = 0x8000 * lanes;
+    static constexpr uint64_t low_bits = 0x7FFF * lanes;
+
+    // may_match four positions a step where the words are little-endian (the
+    // lanes then follow the positions), the last few one at a time:
+    // `near(distances)` sets the high bit of each lane whose distance is
+    // within the window; a lane is marked where it does and its link is
+    // not 0.
+    template <typename Near>
+    int32_t first_marked(int32_t from, int32_t until, Near&& near) const {
+        const uint16_t* const links = first_->links();
+        int32_t p = from;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; p + 4 <= until; p += 4) {
+                uint64_t linked;
+                std::memcpy(&linked, links + p, 8);
+                // No lane borrows: a link is at most its position.
+                const uint64_t distances = (static_cast<uint64_t>(p) * lanes + 0x0003000200010000ull) - linked;
+                const uint64_t nonzero = ((linked & low_bits) + low_bits) | linked;
+                const uint64_t marked = nonzero & near(distances) & high_bits;
+                if (marked != 0) return p + std::countr_zero(marked) / 16;
+            }
+        }
+        for (; p < until; ++p) {
+            const int32_t link = links[p];
+            if (link != 0 && p - link < window_) return p;
+        }
+        return until;
     }
 
     // The chain of the method's shortest keys.
@@ -534,7 +571,8 @@ class ChainSearch {
     // often far sparser (the bytes inside may be a run, or a common
     // pattern), but its entries nearer than `candidate` are no use, and
     // passing over them costs more than the walks they could save: it is
-    // taken only when its first entry lies beyond.
+    // taken only when its first entry lies farther back than the chosen
+    // one's, so beyond `candidate` too.
     Jump farthest_jump(int32_t position, int32_t candidate, int32_t best) {
         const std::size_t index = chains_.index_within(best, first_index_);
         const HashChain& chain = chains_.chain(index);
@@ -570,9 +608,11 @@ class ChainSearch {
         Jump chosen{&chain, chosen_offset, chosen_reach + chosen_offset};
         const int32_t outer_offset = best + 1 - key_length;
         const int32_t next = chain.previous(position + outer_offset);
-        if (next < candidate + outer_offset && next - outer_offset < chosen_reach) {
-            chosen = Jump{&chain, outer_offset, next};
-        }
+        // Which one leads farther is as good as random on varied data: a
+        // select, as a branch there is mispredicted every third walk.
+        const bool outer = next - outer_offset < chosen_reach;
+        chosen.offset = outer ? outer_offset : chosen.offset;
+        chosen.next = outer ? next : chosen.next;
         return chosen;
     }
 
@@ -597,27 +637,73 @@ class ChainSearch {
     int32_t scans_left_;
 };
 
+// The long method's answers, which the short method's searches take where
+// they are its own: a match of 4 to 18 bytes within the short window. No
+// longer match lies within the short window (it would be the long method's),
+// none as long is nearer (the long method takes the nearest), and the short
+// method's matches of three are shorter. Kept on varied data only, where
+// such matches are many; `keeping` in the long method's parse, `using_them`
+// in the short one's after it.
+class LongAnswers {
+  public:
+    enum class Role { none, keeping, using_them };
+    LongAnswers(ChainTables& tables, Role role) : tables_(tables), role_(role) {}
+
+    // Clears the marks of [0, length) for a parse that keeps its answers.
+    void start(int32_t length) {
+        if (role_ != Role::keeping) return;
+        std::fill(tables_.long_kept, tables_.long_kept + length / 64 + 1, uint64_t{0});
+    }
+    // Keeps the long method's answer at `position` where it is the short
+    // method's too, marked.
+    void keep(int32_t position, const Match& match) {
+        if (role_ != Role::keeping) return;
+        if (match.length < format::long_window.min_match || match.length > format::short_window.max_match ||
+            position - match.source > format::greedy_window(format::short_window)) {
+            return;
+        }
+        tables_.long_answers[position] = match;
+        tables_.long_kept[position / 64] |= uint64_t{1} << (position % 64);
+    }
+    // Writes the short method's answer at `position` to `match` where the
+    // long method kept it.
+    bool short_answer(int32_t position, Match& match) const {
+        if (role_ != Role::using_them || (tables_.long_kept[position / 64] >> (position % 64) & 1) == 0) {
+            return false;
+        }
+        match = tables_.long_answers[position];
+        return true;
+    }
+
+  private:
+    ChainTables& tables_;
+    Role role_;
+};
+
 // Follows the greedy parse of one method with `chains` (a ChainSearch or a
 // LetterSearch) and tells `record` what it finds: `found(position, match)`
 // for every search's answer (each position once), `passed(from, until)` for
 // each stretch the first chain shows to hold no match (not searched; only
 // where `passes`), and each token as the pack writes it, `literals(n, count)`
-// and `match(n, match)`. False when the step budget ran out.
-template <bool passes, typename Search, typename Record>
-bool parse_with_search(Search& chains, int32_t length, const format::MethodLimits& limits, Record& record) {
-    int32_t last_position = -1;
-    Match last{};
+// and `match(n, match)`; the long method's answers kept or used where
+// `keeps`. False when the step budget ran out.
+template <bool passes, bool keeps, typename Search, typename Record>
+bool parse_with_search(Search& chains, int32_t length, const format::MethodLimits& limits, Record& record,
+                       LongAnswers& long_answers) {
+    if constexpr (keeps) long_answers.start(length);
     return greedy_parse(
         length,
         [&](int32_t position, Match& match) {
-            // The look-ahead that stopped at a position asks there again.
-            if (position != last_position) {
-                if (record.gives_up(position)) return SearchAnswer::stop;
-                if (!chains.search(position, last)) return SearchAnswer::stop;
-                last_position = position;
-                record.found(position, last);
+            if (record.gives_up(position)) return SearchAnswer::stop;
+            if constexpr (keeps) {
+                if (!long_answers.short_answer(position, match)) {
+                    if (!chains.search(position, match)) return SearchAnswer::stop;
+                    long_answers.keep(position, match);
+                }
+            } else if (!chains.search(position, match)) {
+                return SearchAnswer::stop;
             }
-            match = last;
+            record.found(position, match);
             return answer_for(match.length, limits.min_match);
         },
         [&](int32_t n, int32_t literals) { record.literals(n, literals); },
@@ -632,9 +718,10 @@ bool parse_with_search(Search& chains, int32_t length, const format::MethodLimit
 
 template <DataKind kind, typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                       int64_t step_budget, Record& record) {
+                       int64_t step_budget, Record& record, LongAnswers& long_answers) {
     ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
-    return parse_with_search<kind != DataKind::small_alphabet>(chains, length, limits, record);
+    return parse_with_search<kind != DataKind::small_alphabet, kind == DataKind::varied>(chains, length, limits, record,
+                                                                                         long_answers);
 }
 
 // A table of every searched position's match, and the block's size.
@@ -684,28 +771,41 @@ struct BlockRecord {
 
 template <typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                       int64_t step_budget, Record& record) {
+                       int64_t step_budget, Record& record, LongAnswers& long_answers) {
     if (chain_set.letter_bits() != nullptr) {
         LetterSearch letters(chain_set.letter_chains(), chain_set.letter_bits(), length, limits, step_budget);
-        return parse_with_search<false>(letters, length, limits, record);
+        return parse_with_search<false, false>(letters, length, limits, record, long_answers);
     }
     if (chain_set.small_alphabet()) {
-        return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record);
+        return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record,
+                                                           long_answers);
     }
     if (chain_set.few_strings()) {
-        return parse_with_chains<DataKind::few_strings>(chain_set, input, length, limits, step_budget, record);
+        return parse_with_chains<DataKind::few_strings>(chain_set, input, length, limits, step_budget, record,
+                                                        long_answers);
     }
-    return parse_with_chains<DataKind::varied>(chain_set, input, length, limits, step_budget, record);
+    return parse_with_chains<DataKind::varied>(chain_set, input, length, limits, step_budget, record, long_answers);
+}
+
+// The long method's parse keeps its answers; a short method's after it
+// uses them.
+LongAnswers long_answers_for(ChainTables& tables, bool& kept, const format::MethodLimits& limits) {
+    if (format::greedy_window(limits) == format::greedy_window(format::long_window)) {
+        kept = true;
+        return LongAnswers(tables, LongAnswers::Role::keeping);
+    }
+    return LongAnswers(tables, kept ? LongAnswers::Role::using_them : LongAnswers::Role::none);
 }
 
 }  // namespace
 
 GreedyMatchFinder::GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget)
-    : input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
+    : tables_(tables), input_(input), length_(length), step_budget_(step_budget), chains_(input, length, tables) {}
 
 std::optional<int32_t> GreedyMatchFinder::fill(const format::MethodLimits& limits, Match* matches) {
     TableRecord record{matches, TokenStreamSize(limits)};
-    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record)) return std::nullopt;
+    LongAnswers long_answers = long_answers_for(tables_, long_answers_kept_, limits);
+    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record, long_answers)) return std::nullopt;
     return record.size.bytes();
 }
 
@@ -713,7 +813,9 @@ std::optional<GreedyMatchFinder::Written> GreedyMatchFinder::write(uint8_t metho
                                                                    int32_t give_up_above) {
     BlockRecord record{input_,       length_, method, output, output + token::write_header(output, method, length_),
                        give_up_above};
-    if (!parse_with_chains(chains_, input_, length_, format::limits_for(method), step_budget_, record)) {
+    const format::MethodLimits& limits = format::limits_for(method);
+    LongAnswers long_answers = long_answers_for(tables_, long_answers_kept_, limits);
+    if (!parse_with_chains(chains_, input_, length_, limits, step_budget_, record, long_answers)) {
         if (record.least_length > give_up_above) return Written{record.least_length, false};
         return std::nullopt;
     }

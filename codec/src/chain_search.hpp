@@ -33,7 +33,9 @@ struct GreedyBlockSizes {
 // instead.
 //
 // Works in `tables` (pack_memory.hpp): two bytes per input byte for each
-// chain it builds and one table of chain heads (up to 512 KiB).
+// chain it builds and one table of chain heads (up to 512 KiB); on varied
+// data also the long method's answers (four bytes an input byte, the most),
+// which a short method's parse after it reads instead of searching again.
 class GreedyMatchFinder {
   public:
     GreedyMatchFinder(ChainTables& tables, const uint8_t* input, int32_t length, int64_t step_budget);
@@ -64,10 +66,14 @@ class GreedyMatchFinder {
     std::optional<Written> write(uint8_t method, uint8_t* output, int32_t give_up_above = INT32_MAX);
 
   private:
+    ChainTables& tables_;
     const uint8_t* input_;
     int32_t length_;
     int64_t step_budget_;
     ChainSet chains_;
+    // The long method's answers are kept in `tables_` (from its parse's
+    // start on), for the short method's.
+    bool long_answers_kept_ = false;
 };
 
 }  // namespace kolvanelz

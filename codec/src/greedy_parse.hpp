@@ -19,8 +19,8 @@ enum class SearchAnswer : uint8_t {
 // Walks input[0, length) as the packer does: a literal run as long as the
 // look-ahead allows (up to the next position where `search(position, match)`
 // finds a match, at most 128 bytes, or the end), then the match found there.
-// The position where a look-ahead stopped is searched once more by the next
-// look-ahead; every answer at one position is the same.
+// Each position is searched once: the match that ended a look-ahead is the
+// one a search there would give again.
 //
 // `may_match(from, until)` gives the first position in [from, until) where a
 // match may start, or `until`: the positions before it are not searched,
@@ -35,22 +35,27 @@ bool greedy_parse(int32_t length, Search&& search, OnLiterals&& on_literals, OnM
     while (n < length) {
         const int32_t run_end = std::min(n + format::max_literal_run, length);
         int32_t literals = 0;
+        bool matched = false;
         while (true) {
             const int32_t next = may_match(n + literals, run_end);
             literals = next - n;
             if (next == run_end) break;
             const SearchAnswer answer = search(next, match);
-            if (answer == SearchAnswer::match) break;
+            if (answer == SearchAnswer::match) {
+                matched = true;
+                break;
+            }
             if (answer == SearchAnswer::stop) return false;
             ++literals;
         }
         if (literals > 0) {
             on_literals(n, literals);
             n += literals;
-            continue;
         }
-        on_match(n, match);
-        n += match.length;
+        if (matched) {
+            on_match(n, match);
+            n += match.length;
+        }
     }
     return true;
 }

@@ -39,6 +39,11 @@ struct ChainTables {
     uint16_t links[max_chains][max_input];
     // The input as one bit a byte, on data of two letters (letter_bits.hpp).
     uint8_t letter_bits[max_input / 8 + 1 + letter_bits_slack];
+    // The long method's answers that are the short method's too, kept for
+    // the short method's parse (chain_search.cpp), and a bit for each
+    // position that has one.
+    Match long_answers[max_input];
+    uint64_t long_kept[max_input / 64 + 1];
 };
 
 // The binary-tree match finder (binary_tree_finder.hpp).

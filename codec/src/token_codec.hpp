@@ -68,10 +68,34 @@ inline int32_t match_distance(uint8_t method, uint8_t control, const uint8_t* ta
 
 // ---- Writing tokens ----------------------------------------------------
 
+// Copies `count` (1 to 128) bytes, reading and writing no others. Most runs
+// are short: up to 16 bytes they take two overlapping loads and stores, in
+// line, not a call.
+inline void copy_literals(uint8_t* out, const uint8_t* literals, int32_t count) {
+    const auto copy = [&](int32_t at, auto word) {
+        std::memcpy(&word, literals + at, sizeof word);
+        std::memcpy(out + at, &word, sizeof word);
+    };
+    if (count >= 8 && count <= 16) {
+        copy(0, uint64_t{});
+        copy(count - 8, uint64_t{});
+    } else if (count >= 4 && count < 8) {
+        copy(0, uint32_t{});
+        copy(count - 4, uint32_t{});
+    } else if (count < 4) {
+        // One to three bytes: the first, the middle and the last.
+        out[0] = literals[0];
+        out[count / 2] = literals[count / 2];
+        out[count - 1] = literals[count - 1];
+    } else {
+        std::memcpy(out, literals, static_cast<size_t>(count));
+    }
+}
+
 // Writes a literal run of `count` (1 to 128) bytes; returns the end.
 inline uint8_t* write_literal_run(uint8_t* out, const uint8_t* literals, int32_t count) {
     *out++ = static_cast<uint8_t>(count - 1);
-    std::memcpy(out, literals, static_cast<size_t>(count));
+    copy_literals(out, literals, count);
     return out + count;
 }
 

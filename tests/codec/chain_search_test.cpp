@@ -316,6 +316,49 @@ TEST(ChainsTwoLetters, SameAsTreeWhereSearched) {
     }
 }
 
+// Random bytes with `pieces` written at their offsets: the only repeats
+// (a stray one of three bytes is about as rare as one in 10000 positions).
+Bytes pieces_in_random_bytes(int32_t size, std::initializer_list<std::pair<int32_t, Bytes>> pieces) {
+    kolvanelz::test::Rng rng(0x5EB0u);
+    Bytes input = kolvanelz::test::random_letters(rng, size, 256);
+    for (const auto& [at, piece] : pieces) std::copy(piece.begin(), piece.end(), input.begin() + at);
+    return input;
+}
+
+// The short method's parse takes the long method's answer at a position
+// both search only where it is its own: at the edges of the short window and
+// of the short method's longest match, the long method's answer is not.
+TEST(ChainsLongAnswers, TheShortMethodTakesOnlyItsOwn) {
+    const Bytes five{'A', 'B', 'C', 'D', 'E', 0x01};
+    const Bytes three{'A', 'B', 'C', 0x02};
+    Bytes nineteen(19);
+    for (size_t i = 0; i < nineteen.size(); ++i) nineteen[i] = static_cast<uint8_t>('a' + i);
+    Bytes eighteen(nineteen.begin(), nineteen.end() - 1);
+    eighteen.push_back(0x03);
+    const struct {
+        const char* name;
+        Bytes input;
+    } cases[] = {
+        // At 2048 the long method finds 5 bytes 2048 back, the short one the
+        // 3 bytes at 1000.
+        {"beyond the short window", pieces_in_random_bytes(4096, {{0, five}, {1000, three}, {2048, five}})},
+        {"at the short window's edge", pieces_in_random_bytes(4096, {{0, five}, {1000, three}, {2047, five}})},
+        // At 2000 the long method finds 19 bytes at 0, the short one, which
+        // stops at 18, the nearer 18 at 1000.
+        {"longer than the short method's longest",
+         pieces_in_random_bytes(4096, {{0, nineteen}, {1000, eighteen}, {2000, nineteen}})},
+        {"as long as the short method's longest",
+         pieces_in_random_bytes(4096, {{0, eighteen}, {1000, three}, {2000, eighteen}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tables = std::make_unique<kolvanelz::ChainTables>();
+        const kolvanelz::ChainSet set(c.input.data(), static_cast<int32_t>(c.input.size()), *tables);
+        ASSERT_FALSE(set.small_alphabet() || set.few_strings());  // varied data, where the answers are kept
+        expect_same_where_searched(c.input);
+    }
+}
+
 // Wherever the budget runs out, in the middle of a search of either method,
 // nothing is returned; a budget that suffices gives the unlimited answer.
 TEST(ChainsBudget, SpentBudgetIsReportedWhereverItRunsOut) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "token_codec.hpp"
@@ -47,14 +48,19 @@ TEST(TokenCodec, MatchFieldsWrittenAndReadBack) {
 }
 
 TEST(TokenCodec, LiteralRunAndHeader) {
-    const uint8_t literals[128] = {1, 2, 3};
-    for (const int32_t count : {1, 3, 128}) {
+    // Every byte its own, so that one copied to the wrong place shows; the
+    // counts at each end of the copy's ways (up to 3, 4 to 7, 8 to 16, more).
+    uint8_t literals[128];
+    for (int32_t i = 0; i < 128; ++i) literals[i] = static_cast<uint8_t>(i + 1);
+    for (const int32_t count : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 128}) {
         SCOPED_TRACE(count);
-        uint8_t out[130] = {};
+        uint8_t out[130];
+        std::fill(std::begin(out), std::end(out), uint8_t{0xEE});
         EXPECT_EQ(token::write_literal_run(out, literals, count), out + 1 + count);
         EXPECT_FALSE(token::is_match(out[0]));
         EXPECT_EQ(token::literal_count(out[0]), count);
         EXPECT_TRUE(std::equal(literals, literals + count, out + 1));
+        EXPECT_EQ(out[1 + count], 0xEE);  // nothing past the run
     }
     uint8_t header[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(token::write_header(header, 0x32, 0x1234), 4);
