@@ -769,12 +769,20 @@ struct BlockRecord {
     }
 };
 
+// The parse on data of two letters, out of line: the other kinds' parses
+// keep their registers.
+template <typename Record>
+[[gnu::noinline]] bool parse_with_letters(ChainSet& chain_set, int32_t length, const format::MethodLimits& limits,
+                                          int64_t step_budget, Record& record, LongAnswers& long_answers) {
+    LetterSearch letters(chain_set.letter_chains(), chain_set.letter_bits(), length, limits, step_budget);
+    return parse_with_search<false, false>(letters, length, limits, record, long_answers);
+}
+
 template <typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
                        int64_t step_budget, Record& record, LongAnswers& long_answers) {
     if (chain_set.letter_bits() != nullptr) {
-        LetterSearch letters(chain_set.letter_chains(), chain_set.letter_bits(), length, limits, step_budget);
-        return parse_with_search<false, false>(letters, length, limits, record, long_answers);
+        return parse_with_letters(chain_set, length, limits, step_budget, record, long_answers);
     }
     if (chain_set.small_alphabet()) {
         return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record,
