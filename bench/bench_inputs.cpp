@@ -251,7 +251,7 @@ std::vector<Input> load_inputs() {
     std::vector<Input> inputs;
     inputs.reserve(16);  // with_prefixes() and with_pieces() add six each
     const auto add = [&inputs](const char* name, std::vector<uint8_t>&& bytes) {
-        inputs.push_back(Input{name, std::move(bytes)});
+        inputs.push_back(Input{name, std::move(bytes), {}});
     };
     add("code", machine_code());
     add("text", text());
@@ -271,10 +271,10 @@ std::vector<Input> with_prefixes(std::vector<Input> inputs) {
         if (input.name != "code" && input.name != "text") continue;
         if (input.bytes.empty()) continue;
         for (const std::size_t kib : {std::size_t{1}, std::size_t{4}, std::size_t{16}}) {
-            prefixes.push_back(
-                Input{input.name + "." + std::to_string(kib) + "k",
-                      std::vector<uint8_t>(input.bytes.begin(),
-                                           input.bytes.begin() + static_cast<std::ptrdiff_t>(kib << 10))});
+            prefixes.push_back(Input{
+                input.name + "." + std::to_string(kib) + "k",
+                std::vector<uint8_t>(input.bytes.begin(), input.bytes.begin() + static_cast<std::ptrdiff_t>(kib << 10)),
+                {}});
         }
     }
     for (Input& prefix : prefixes) inputs.push_back(std::move(prefix));

@@ -247,6 +247,43 @@ class RecentWalks {
     uint64_t unlooked_ = 0;
 };
 
+// Where walks fail within a few tokens (data of one byte repeated, say,
+// makes every offset a candidate whose second literal run pairs with its
+// first), a first walk of that many tokens answers for less than the look
+// through the recent walks or the chains: it goes first, and where it
+// finds no failure, the offsets after it skip it for a while, longer each
+// time it finds none (on data of long walks it costs almost nothing).
+class QuickWalks {
+  public:
+    static constexpr int32_t tokens = 4;
+
+    // Whether the walk of the block at `block` fails within `tokens` tokens
+    // and short of a walk that would be recorded (the scan's answer then
+    // being that no block starts there); false also when it is not tried.
+    bool fail(const uint8_t* block, int32_t size, uint64_t window) {
+        if (skip_ != 0) {
+            --skip_;
+            return false;
+        }
+        const token::BoundedBlock bounds{block + window};
+        PackerShapeFor shape{PackerShape{}, tokens};
+        const token::WalkEnd end = token::walk_block_tokens(block, bounds, shape);
+        if (end.error != paused && !(end.error == 0 && end.produced == size) &&
+            end.next - block < TokenChains::long_walk) {
+            backoff_ = 0;
+            return true;
+        }
+        backoff_ = std::min(2 * backoff_ + 1, most_skipped);
+        skip_ = backoff_;
+        return false;
+    }
+
+  private:
+    static constexpr uint32_t most_skipped = 63;
+    uint32_t backoff_ = 0;
+    uint32_t skip_ = 0;
+};
+
 }  // namespace
 
 std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, const CandidateRules& rules) {
@@ -256,6 +293,7 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
     const int32_t min_size = rules.min_size;
     RecentWalks recent(data, length);
     TokenChains chains(data, length);
+    QuickWalks quick;
     const bool require_zero_byte = rules.require_zero_byte;
     for (uint64_t group = 0; group <= last; group += group_size) {
         uint32_t starts = 0;
@@ -278,6 +316,7 @@ std::vector<CandidateRun> find_candidates(const uint8_t* data, uint64_t length, 
             // stored block's length.
             const uint64_t window =
                 std::min<uint64_t>(length - offset, static_cast<uint64_t>(format::stored_block_size(size)));
+            if (quick.fail(data + offset, size, window)) continue;
             std::size_t same = RecentWalks::failed;
             if (recent.find(offset, window, runs, same)) {
                 if (same == RecentWalks::failed) continue;

@@ -19,29 +19,11 @@ namespace kolvanelz::scan {
 
 namespace {
 
-// What the actions below return to stop the walk, beside PackerShape's
-// not_a_packers_block.
-constexpr int32_t paused = 2;        // a walk that looks for a chain: time to look
+// What the recording returns to stop the walk, beside PackerShape's
+// not_a_packers_block and PackerShapeFor's paused.
 constexpr int32_t joined_chain = 3;  // a recording walk ran into another chain
 constexpr int32_t record_full = 4;   // a record made ahead of the walks: no room left
-
-// PackerShape for a given number of tokens, then `paused`; resumed with a
-// fresh count, it goes on as one walk.
-struct PackerShapeFor {
-    static constexpr bool reads_distance = true;
-    PackerShape shape;
-    int32_t left;
-    int32_t literal(const uint8_t* bytes, int32_t at, int32_t count) {
-        if (left == 0) return paused;
-        --left;
-        return shape.literal(bytes, at, count);
-    }
-    int32_t match(int32_t at, int32_t length, int32_t distance) {
-        if (left == 0) return paused;
-        --left;
-        return shape.match(at, length, distance);
-    }
-};
+static_assert(joined_chain != paused && record_full != paused);
 
 template <class Action>
 token::WalkEnd walk_from(uint8_t method, const uint8_t* in, int64_t produced, int32_t size,
@@ -97,23 +79,44 @@ struct TokenChains::Recorder {
     bool ahead = false;
 
     // Tokens the chain and the memory have room for, and how far the
-    // tokens recorded reach, both kept here and handed over by finish():
+    // matches recorded reach, both kept here and handed over by finish():
     // the owner's counts, read back after every store, cost more per token.
     std::size_t room = 0;
     std::size_t recorded = 0;
     uint64_t farthest = 0;
+    // The chain's open end, the output there, its last run and its counts
+    // of matches and tokens, kept here too while the walk records: the
+    // chain's own, read back after every store to its tables, cost several
+    // loads a token.
+    uint64_t open_end = 0;
+    int64_t open_output = 0;
+    int32_t last_literal = 0;
+    uint32_t matches = 0;
+    std::size_t held = 0;
 
     void start() {
-        const std::size_t in_chain = chain->positions.size();
+        const std::size_t in_chain = chain->count();
+        held = in_chain;
         const std::size_t in_all = owner->total_tokens_;
         room = std::min(in_chain < max_tokens ? max_tokens - in_chain : 0,
                         in_all < max_total_tokens ? max_total_tokens - in_all : 0);
+        open_end = chain->open_end;
+        open_output = chain->open_output;
+        last_literal = chain->last_literal;
+        matches = static_cast<uint32_t>(chain->match_index.size());
     }
     void finish() {
+        // A literal run's end is the next token's position, so the runs
+        // recorded reach the open end at most; a match reaches past its end.
+        if (recorded != 0) {
+            uint64_t& reach = owner->reach(chain->method);
+            reach = std::max({reach, open_end, farthest});
+        }
         owner->total_tokens_ += recorded;
         recorded = 0;
-        uint64_t& reach = owner->reach(chain->method);
-        reach = std::max(reach, farthest);
+        chain->open_end = open_end;
+        chain->open_output = open_output;
+        chain->last_literal = static_cast<uint8_t>(last_literal);
     }
 
     bool recording() const { return room != 0; }
@@ -127,16 +130,16 @@ struct TokenChains::Recorder {
 
     // Inlined in both actions: a call per token, with its registers saved
     // and restored, cost about as much as the appending.
-    [[gnu::always_inline]] void append(uint64_t position, int32_t length) {
-        const std::size_t index = chain->positions.size();
-        owner->note(*chain, position, chain->first_token + index);
-        chain->positions.push_back(position);
-        chain->before.push_back(chain->before[index] + length);
-        chain->match_rank.push_back(static_cast<uint32_t>(chain->match_index.size()));
+    // The token at `position`, the chain's open end, which ends at `end`.
+    [[gnu::always_inline]] void append(uint64_t position, int32_t length, uint64_t end) {
+        owner->note(*chain, position, chain->first_token + held);
+        ++held;
+        open_output += length;
+        chain->tokens.push_back(Token{end, open_output});
+        chain->match_rank.push_back(matches);
+        open_end = end;
         --room;
         ++recorded;
-        // A match token is shorter than its length: this errs on the far side.
-        farthest = std::max(farthest, position + 1 + static_cast<uint64_t>(length));
     }
 
     // Both inlined in the walk, which calls one of them at every token.
@@ -147,13 +150,11 @@ struct TokenChains::Recorder {
         const bool has_room = recording();
         if (ahead && !has_room) return record_full;
         if (has_room) {
-            const int32_t last = chain->last_literal;
-            if (last != 0 && last + count <= format::max_literal_run) {
-                chain->pair_index.push_back(chain->positions.size());
+            if (last_literal != 0 && last_literal + count <= format::max_literal_run) {
+                chain->pair_index.push_back(held);
             }
-            append(position, count);
-            chain->last_literal = count;
-            chain->open_end = next;
+            append(position, count, next);
+            last_literal = count;
         }
         const bool pair = walk_previous != 0 && walk_previous + count <= format::max_literal_run;
         walk_previous = count;
@@ -167,15 +168,15 @@ struct TokenChains::Recorder {
         const bool has_room = recording();
         if (ahead && !has_room) return record_full;
         if (has_room) {
-            const std::size_t index = chain->positions.size();
-            const int64_t slack = chain->before[index] - distance;
-            const std::size_t nth = chain->match_index.size();
-            chain->match_index.push_back(index);
+            const int64_t slack = open_output - distance;
+            chain->match_index.push_back(held);
             chain->match_slack.push_back(slack);
-            add_slack(*chain, nth, slack);
-            append(position, length);
-            chain->last_literal = 0;
-            chain->open_end = next;
+            add_slack(*chain, matches, slack);
+            ++matches;
+            // A match token is shorter than its length: this errs on the far side.
+            farthest = std::max(farthest, position + 1 + static_cast<uint64_t>(length));
+            append(position, length, next);
+            last_literal = 0;
         }
         walk_previous = 0;
         return 0;
@@ -193,54 +194,55 @@ void TokenChains::FreeEntries::operator()(Entry* entries) const {
 
 namespace {
 
-// One table a method, so that the slots of nearby positions, which a walk
-// looks up in turn, share cache lines.
-// The index of the first of values[from, to) that is not below `value`
-// (they ascend), or `to`: a search whose steps choose without a branch,
-// which no predictor could guess.
-template <class T>
-std::size_t first_not_below(const std::vector<T>& values, std::size_t from, std::size_t to, T value) {
+// The index of the first of tokens[from, to) whose output before it is not
+// below `value` (the outputs ascend), or `to`: a search whose steps choose
+// without a branch, which no predictor could guess.
+template <class Token>
+std::size_t first_output_not_below(const std::vector<Token>& tokens, std::size_t from, std::size_t to, int64_t value) {
     std::size_t count = to - from;
     if (count == 0) return from;
-    const T* at = values.data() + from;
+    const Token* at = tokens.data() + from;
     while (count > 1) {
         const std::size_t half = count / 2;
-        at = at[half] < value ? at + half : at;
+        at = at[half].before < value ? at + half : at;
         count -= half;
     }
-    return static_cast<std::size_t>(at - values.data()) + (*at < value ? 1 : 0);
+    return static_cast<std::size_t>(at - tokens.data()) + (at->before < value ? 1 : 0);
 }
 
-// The same from `from` on, starting at `hint` (the answer of the last walk
-// on the chain, whose window or size ended a little before this one's)
-// when every value before it is below `value`: steps of growing length
-// from there, then the search, which then reads only nearby values.
-template <class T>
-std::size_t first_not_below_near(const std::vector<T>& values, std::size_t from, std::size_t hint, T value) {
-    const std::size_t size = values.size();
+// The same from `from` to the end, starting at `hint` (the answer of the
+// last walk on the chain, whose size ended a little before this one's) when
+// every output before it is below `value`: steps of growing length from
+// there, then the search, which then reads only nearby tokens.
+template <class Token>
+std::size_t first_output_not_below_near(const std::vector<Token>& tokens, std::size_t from, std::size_t hint,
+                                        int64_t value) {
+    const std::size_t size = tokens.size();
     std::size_t low = from;
-    if (hint > from && hint <= size && values[hint - 1] < value) low = hint;
+    if (hint > from && hint <= size && tokens[hint - 1].before < value) low = hint;
     // The answer mostly lies a token or two past the hint: a few single
     // steps first, which the predictor follows.
     for (int i = 0; i < 4; ++i, ++low) {
-        if (low == size || !(values[low] < value)) return low;
+        if (low == size || !(tokens[low].before < value)) return low;
     }
     std::size_t high = low;
-    for (std::size_t step = 1; high < size && values[high] < value; step *= 2) {
+    for (std::size_t step = 1; high < size && tokens[high].before < value; step *= 2) {
         low = high + 1;
         high = std::min(size, high + step);
     }
-    return first_not_below(values, low, high, value);
+    return first_output_not_below(tokens, low, high, value);
 }
 
+// One table a method, so that the slots of nearby positions, which a walk
+// looks up in turn, share cache lines.
 std::size_t slot_of(uint8_t method, uint64_t position, uint64_t span) {
     return static_cast<std::size_t>(position % span + (method == format::method_long ? span : 0));
 }
 
 // Tells apart most positions that share a slot (the chain's own record
 // tells them all); never 0.
-uint16_t tag_of(uint64_t position, uint64_t span) {
-    return static_cast<uint16_t>((position / span) | 0x8000u);
+uint8_t tag_of(uint64_t position, uint64_t span) {
+    return static_cast<uint8_t>((position / span) | 0x80u);
 }
 
 }  // namespace
@@ -251,12 +253,12 @@ inline TokenChains::Found TokenChains::find(uint8_t method, uint64_t position) {
     if (entry.tag != tag_of(position, index_span)) return {};
     Chain& chain = chains_[entry.chain];
     if (chain.method != method) return {};
-    // The chain's token numbers, in the entry's bits: its first token's
-    // number is below every number the entry may hold.
-    const uint32_t index = entry.token - static_cast<uint32_t>(chain.first_token);
-    const std::size_t n = chain.positions.size();
-    if (index < n && chain.positions[index] == position) return {&chain, index};
-    if (index == n && chain.open_end == position) return {&chain, n};
+    // The chain's token numbers, in the entry's bits: the index is their
+    // difference in those bits (a token dropped, or another chain's, may
+    // give any; the position tells).
+    const auto index = static_cast<uint16_t>(entry.token - static_cast<uint16_t>(chain.first_token));
+    // (The entry after the last token is the open end.)
+    if (index <= chain.count() && chain.tokens[index].position == position) return {&chain, index};
     return {};
 }
 
@@ -267,34 +269,47 @@ void TokenChains::note(const Chain& chain, uint64_t position, uint64_t token) {
         if (index_ == nullptr) throw std::bad_alloc();
     }
     index_[slot_of(chain.method, position, index_span)] = Entry{
-        static_cast<uint32_t>(token), static_cast<uint16_t>(&chain - chains_.data()), tag_of(position, index_span)};
+        static_cast<uint16_t>(token), static_cast<uint8_t>(&chain - chains_.data()), tag_of(position, index_span)};
 }
 
 TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
     const auto reset = [this](Chain& chain) {
-        total_tokens_ -= chain.positions.size();
+        total_tokens_ -= chain.count();
         chain.first_token = 0;
         // A chain that grew large gives its memory back.
-        if (chain.positions.capacity() > 4096) {
+        if (chain.tokens.capacity() > 4096) {
             chain.each_table([](auto& table) { table = {}; });
         }
         chain.each_table([](auto& table) { table.clear(); });
-        chain.before.assign(1, 0);
+        chain.tokens.assign(1, Token{0, 0});
+        chain.open_output = 0;
         chain.match_rank.assign(1, 0);
         chain.last_literal = 0;
         chain.last_use = 0;
-        chain.window_hint = 0;
         chain.size_hint = 0;
+        chain.way = Chain::Way::none;
     };
     // Walks start at ascending offsets: a chain that ends before this one
-    // starts is never reached again.
-    Chain* slot = nullptr;
-    for (Chain& chain : chains_) {
-        if (chain.open_end < start && (chain.last_use != 0 || !chain.positions.empty())) {
-            reset(chain);
-            chain.open_end = 0;
+    // starts is never reached again. Such chains are freed when no slot is
+    // free (or the tokens held grow many): near-periodic data may start a
+    // chain every few periods, and a look at every chain each time cost a
+    // fifth of the scan.
+    if ((free_slots_[0] | free_slots_[1]) == 0 || total_tokens_ > max_total_tokens / 2) {
+        for (Chain& chain : chains_) {
+            if (chain.open_end < start && (chain.last_use != 0 || chain.count() != 0)) {
+                reset(chain);
+                chain.open_end = 0;
+                const auto number = static_cast<std::size_t>(&chain - chains_.data());
+                free_slots_[number / 64] |= uint64_t{1} << (number % 64);
+            }
         }
-        if (slot == nullptr && chain.last_use == 0 && chain.positions.empty()) slot = &chain;
+    }
+    Chain* slot = nullptr;
+    for (std::size_t word = 0; word < 2 && slot == nullptr; ++word) {
+        if (free_slots_[word] != 0) {
+            slot = &chains_[word * 64 + static_cast<std::size_t>(std::countr_zero(free_slots_[word]))];
+            free_slots_[word] &= free_slots_[word] - 1;
+        }
     }
     if (slot == nullptr) {
         if (chains_.size() < max_chains) {
@@ -308,6 +323,7 @@ TokenChains::Chain& TokenChains::fresh_chain(uint8_t method, uint64_t start) {
     reset(chain);
     chain.method = method;
     chain.open_end = start;
+    chain.tokens[0].position = start;
     chain.last_use = clock_;
     return chain;
 }
@@ -367,8 +383,8 @@ int64_t TokenChains::least_slack(const Chain& chain, std::size_t first, std::siz
 std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from, std::size_t until, int64_t below) {
     std::size_t nth = chain.match_rank[from];
     const std::size_t end = chain.match_rank[until + 1];
-    if (nth == end) return chain.positions.size();
-    if (least_slack(chain, nth, end - 1) >= below) return chain.positions.size();
+    if (nth == end) return chain.count();
+    if (least_slack(chain, nth, end - 1) >= below) return chain.count();
     while (nth < end) {
         // The rest of a block whose least slack is not below it: from
         // anywhere in the block.
@@ -379,17 +395,15 @@ std::size_t TokenChains::first_slack_below(const Chain& chain, std::size_t from,
         if (chain.match_slack[nth] < below) return chain.match_index[nth];
         ++nth;
     }
-    return chain.positions.size();
+    return chain.count();
 }
 
 // Drops the chain's first `count` tokens, which no later walk reaches
 // (walks start at ascending offsets), to make room for more.
 void TokenChains::drop_front(Chain& chain, std::size_t count) {
     const auto cut = static_cast<std::ptrdiff_t>(count);
-    chain.positions.erase(chain.positions.begin(), chain.positions.begin() + cut);
-    chain.before.erase(chain.before.begin(), chain.before.begin() + cut);
+    chain.tokens.erase(chain.tokens.begin(), chain.tokens.begin() + cut);
     chain.first_token += count;
-    chain.window_hint = 0;
     chain.size_hint = 0;
     total_tokens_ -= count;
     const auto matches = std::lower_bound(chain.match_index.begin(), chain.match_index.end(), count);
@@ -409,30 +423,37 @@ void TokenChains::drop_front(Chain& chain, std::size_t count) {
     const auto pairs = std::lower_bound(chain.pair_index.begin(), chain.pair_index.end(), count);
     chain.pair_index.erase(chain.pair_index.begin(), pairs);
     for (std::size_t& index : chain.pair_index) index -= count;
-    if (chain.positions.capacity() > 2 * chain.positions.size() + 1024) {
+    if (chain.tokens.capacity() > 2 * chain.tokens.size() + 1024) {
         chain.each_table([](auto& table) { table.shrink_to_fit(); });
     }
 }
 
 // The walk of the block at `offset` from token k of `chain`, which it has
 // reached as `step` says.
-void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+inline void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window,
+                                Outcome& step) {
     const Reached& reached = step.reached;
     chain.last_use = clock_;
     recording_credit_ = std::min(recording_credit_ + credit_per_use, max_credit);
+    if (chain.way == Chain::Way::unused) {
+        chain.way = Chain::Way::used;
+        way_score_ = std::min(way_score_ + way_use_score, max_way_score);
+    }
     // The tokens before this walk's first are behind every later walk; a
-    // chain drops them once they are half of it (so the copying stays
-    // linear).
-    if (chain.positions.size() >= 4096 && chain.positions[chain.positions.size() / 2] < offset + format::header_size) {
-        const std::size_t behind = static_cast<std::size_t>(
-            std::lower_bound(chain.positions.begin(), chain.positions.end(), offset + format::header_size) -
-            chain.positions.begin());
-        if (behind >= chain.positions.size() / 2) {
+    // chain of drop_from tokens or more drops them once they are two thirds
+    // of it, so that each token dropped costs at most half a token's copy
+    // (and the slack tables' rebuilding) whatever the walks' length.
+    const uint64_t start = offset + format::header_size;
+    if (chain.count() >= drop_from && chain.tokens[chain.count() / 3 * 2].position < start) {
+        const auto first = std::partition_point(chain.tokens.begin(), chain.tokens.end() - 1,
+                                                [start](const Token& token) { return token.position < start; });
+        const auto behind = static_cast<std::size_t>(first - chain.tokens.begin());
+        if (behind >= chain.count() / 3 * 2) {
             drop_front(chain, behind);
             k -= behind;
         }
     }
-    const std::size_t n = chain.positions.size();
+    const std::size_t n = chain.count();
     if (k == n) {
         step.kind = Outcome::Kind::past_end;
         step.chain = &chain;
@@ -440,51 +461,59 @@ void TokenChains::follow(Chain& chain, std::size_t k, uint64_t offset, int32_t s
     }
     // The walk's own pair of runs at token k: the chain's token before it
     // may be another.
-    const uint8_t control = data_[chain.positions[k]];
+    const uint8_t control = data_[chain.tokens[k].position];
     if (!token::is_match(control) && reached.previous_literal != 0 &&
         reached.previous_literal + token::literal_count(control) <= format::max_literal_run) {
         return step.answer(0);
     }
 
-    const int64_t base = chain.before[k] - reached.produced;
+    const int64_t base = chain.tokens[k].before - reached.produced;
     const uint64_t window_end = offset + window;
-    const auto end_of = [&](std::size_t j) { return j + 1 < n ? chain.positions[j + 1] : chain.open_end; };
-    // The first token past the window: the token ends are the next tokens'
-    // positions, ascending.
-    std::size_t past_window = n;
-    // (A walk that goes on past the chain's end, the common case on
-    // near-periodic data, needs neither search.)
-    if (chain.open_end > window_end) {
-        const std::size_t i = first_not_below_near(chain.positions, k + 1, chain.window_hint, window_end + 1);
-        chain.window_hint = i;
-        if (i < n) {
-            past_window = i - 1;
-        } else {
-            past_window = n - 1;
-        }
-    }
-    // The first token that brings the output to the size.
+    const auto end_of = [&](std::size_t j) { return chain.tokens[j + 1].position; };
+    // A credible walk ends at the token that brings its output to its size,
+    // exactly, and that token ends inside its window; as the tokens' ends
+    // ascend, so do all before it. So only that token is looked for: where
+    // it misses either, or where the window ends in the chain before the
+    // size, the walk fails, whichever rule stops it first, without a search
+    // of the window's end, the pairs of runs or the slack (on near-periodic
+    // data most walks fail so, at their window).
+    // The tokens a walk would have walked up to `position`, about: the
+    // chain's tokens are spread alike (the count weighs the records).
+    const auto tokens_to = [&](uint64_t position) {
+        const uint64_t from = chain.tokens[k].position;
+        return static_cast<std::size_t>((position - from) * (n - k) / (chain.open_end - from));
+    };
     std::size_t at_size = n;
-    if (chain.before[n] >= base + size) {
-        const std::size_t i = first_not_below_near(chain.before, k + 1, chain.size_hint, base + size);
-        chain.size_hint = i;
+    std::size_t first_failure = n;
+    if (chain.open_output >= base + size) {
+        const std::size_t i = first_output_not_below_near(chain.tokens, k + 1, chain.size_hint, base + size);
+        chain.size_hint = static_cast<uint32_t>(i);
         at_size = i - 1;
+        if (end_of(at_size) > window_end) {
+            spared_tokens_ += std::min(tokens_to(window_end), at_size - k);
+            return step.answer(0);
+        }
+        if (chain.tokens[at_size + 1].before - base != size) {
+            spared_tokens_ += at_size - k;
+            return step.answer(0);
+        }
+    } else if (chain.open_end > window_end) {
+        spared_tokens_ += tokens_to(window_end);
+        return step.answer(0);
     }
-    std::size_t first_failure = past_window;
     {
         const auto pair = std::upper_bound(chain.pair_index.begin(), chain.pair_index.end(), k);
-        if (pair != chain.pair_index.end()) first_failure = std::min(first_failure, *pair);
+        if (pair != chain.pair_index.end()) first_failure = *pair;
     }
     const std::size_t until = std::min({first_failure, at_size, n - 1});
     first_failure = std::min(first_failure, first_slack_below(chain, k, until, base));
     spared_tokens_ += std::min({first_failure, at_size, n}) - k;
-    if (at_size < n && at_size < first_failure) {
-        return step.answer(chain.before[at_size + 1] - base == size ? static_cast<int32_t>(end_of(at_size) - offset)
-                                                                    : 0);
+    if (at_size < n) {
+        return step.answer(at_size < first_failure ? static_cast<int32_t>(end_of(at_size) - offset) : 0);
     }
     if (first_failure < n) return step.answer(0);
     // Every recorded token passes: the walk goes on past the chain's end.
-    step.reach(Outcome::Kind::past_end, &chain, 0, chain.open_end, chain.before[n] - base, chain.last_literal);
+    step.reach(Outcome::Kind::past_end, &chain, 0, chain.open_end, chain.open_output - base, chain.last_literal);
 }
 
 // The walk on from the end of `chain` (where `step` left it), recording.
@@ -493,16 +522,16 @@ void TokenChains::walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t 
     const uint8_t* block = data_ + offset;
     const token::BoundedBlock bounds{block + window};
     Recorder recorder{this, &chain, reached.at, token::match_tail_size(chain.method), reached.previous_literal};
-    const std::size_t recorded = chain.positions.size();
+    const std::size_t recorded = chain.count();
     recorder.start();
     const token::WalkEnd end = walk_from(chain.method, data_ + reached.at, reached.produced, size, bounds, recorder);
     recorder.finish();
     if (end.error != joined_chain && recorder.recording()) record_ahead(chain);
-    spent_tokens_ += chain.positions.size() - recorded;
+    spent_tokens_ += chain.count() - recorded;
     // A walk may start where the chain ends (unless another chain goes on
     // from there).
     if (find(chain.method, chain.open_end).chain == nullptr) {
-        note(chain, chain.open_end, chain.first_token + chain.positions.size());
+        note(chain, chain.open_end, chain.first_token + chain.count());
     }
     if (end.error == joined_chain) {
         return step.reach(Outcome::Kind::on_chain, recorder.joined.chain, recorder.joined.index,
@@ -532,12 +561,14 @@ void TokenChains::record_ahead(Chain& chain) {
 
 // The walk of the block at `offset`, which starts on no chain: it looks
 // for one every so many tokens, and a long walk that failed is recorded.
-void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step) {
+void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step, bool first_looked) {
     const uint8_t* block = data_ + offset;
     const uint8_t method = block[format::method_offset];
     const token::BoundedBlock bounds{block + window};
-    int32_t look = first_look;
-    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? look : INT32_MAX};
+    // (Where the first look is made, the walk goes on to the second.)
+    int32_t look = first_looked ? 2 * first_look : first_look;
+    const int32_t left = first_looked ? first_look + look : look;
+    PackerShapeFor shape{PackerShape{}, offset + format::header_size <= reach(method) ? left : INT32_MAX};
     token::WalkEnd end{0, block + format::header_size, 0};
     for (;;) {
         end = walk_from(method, end.next, end.produced, size, bounds, shape);
@@ -550,20 +581,64 @@ void TokenChains::walk_looking(uint64_t offset, int32_t size, uint64_t window, O
             // more later (the chain joined is kept from the recording's
             // choice of a slot).
             const uint64_t start = offset + format::header_size;
-            if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= recording_cost) {
+            if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= recording_cost &&
+                way_worth_recording()) {
                 recording_credit_ -= recording_cost;
                 found.chain->last_use = clock_;
                 Outcome recording;
                 recording.reached = {start, 0, 0};
-                walk_on(fresh_chain(method, start), offset, size, window, recording);
+                Chain& way = fresh_chain(method, start);
+                way.way = Chain::Way::unused;
+                walk_on(way, offset, size, window, recording);
             }
             return step.reach(Outcome::Kind::on_chain, found.chain, found.index, at, end.produced,
                               shape.shape.previous_literal);
+        }
+        // A long walk that has met no chain, where the walks have been
+        // using the chains much: it would most likely fail and be walked
+        // again to be recorded (walked()), so it is recorded from its start
+        // now, in the one walk. (Credible blocks of a ROM, whose walks use
+        // no chain, keep the plain walk.)
+        const uint64_t start = offset + format::header_size;
+        if (at - start >= static_cast<uint64_t>(long_walk) && recording_credit_ >= eager_recording_credit) {
+            recording_credit_ -= recording_cost;
+            step.reached = {start, 0, 0};
+            return walk_on(fresh_chain(method, start), offset, size, window, step);
         }
         look = std::min(2 * look, last_look);
         shape.left = look;
     }
     step.answer(walked(offset, size, window, end));
+}
+
+bool TokenChains::way_worth_recording() {
+    if (way_score_ > 0) {
+        --way_score_;
+        return true;
+    }
+    return ++ways_skipped_ % way_probe_every == 0;
+}
+
+// walk_looking()'s first look, where the first token is a literal run
+// that leaves the walk short of its size and the next token's control
+// byte lies in the window (else the walk is walk_looking()'s): where a
+// chain holds that token, `step` is set on it. (Where every start lies off
+// the chains, as where each period holds one block header and no token of
+// a walk after its first lands on a header, each walk joins a chain there.)
+TokenChains::FirstLook TokenChains::join_after_first_run(uint64_t offset, int32_t size, uint64_t window,
+                                                         Outcome& step) {
+    const uint64_t start = offset + format::header_size;
+    // (A window of the header alone ends the data there: no token to read.)
+    if (window <= static_cast<uint64_t>(format::header_size)) return FirstLook::not_made;
+    const uint8_t control = data_[start];
+    if (token::is_match(control)) return FirstLook::not_made;
+    const int32_t count = token::literal_count(control);
+    const uint64_t next = start + 1 + static_cast<uint64_t>(count);
+    if (count >= size || next >= offset + window) return FirstLook::not_made;
+    const Found found = find(data_[offset + format::method_offset], next);
+    if (found.chain == nullptr) return FirstLook::found_none;
+    step.reach(Outcome::Kind::on_chain, found.chain, found.index, next, count, count);
+    return FirstLook::joined;
 }
 
 // The answer of a walk of the block at `offset` that started on no chain
@@ -598,7 +673,7 @@ int32_t TokenChains::credible_length(uint64_t offset, int32_t size, uint64_t win
     return length;
 }
 
-int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
+inline int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read) {
     ++clock_;
     *read = window;
     const uint8_t* block = data_ + offset;
@@ -624,8 +699,8 @@ int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, u
     Outcome step;
     if (found.chain != nullptr) {
         step.reach(Outcome::Kind::on_chain, found.chain, found.index, start, 0, 0);
-    } else {
-        walk_looking(offset, size, window, step);
+    } else if (const FirstLook first = join_after_first_run(offset, size, window, step); first != FirstLook::joined) {
+        walk_looking(offset, size, window, step, first == FirstLook::found_none);
     }
     // Each step goes on at a later position of the data, so this ends.
     for (;;) {
@@ -638,7 +713,10 @@ int32_t TokenChains::length_of(uint64_t offset, int32_t size, uint64_t window, u
             case Outcome::Kind::past_end: {
                 const Found next = find(method, step.reached.at);
                 if (next.chain != nullptr && next.chain != step.chain) {
-                    follow(*next.chain, next.index, offset, size, window, step);
+                    // On to the chain there (one call of follow(), inlined).
+                    step.kind = Outcome::Kind::on_chain;
+                    step.chain = next.chain;
+                    step.index = next.index;
                 } else {
                     walk_on(*step.chain, offset, size, window, step);
                 }

@@ -35,7 +35,7 @@
 // most max_tokens tokens, all chains at most max_total_tokens, and the
 // memory keeps max_chains of them, dead ones (behind the walks) and then
 // the least recently used going first: at most about 60 MiB (about 56 bytes
-// a token, twice that while vectors grow, and the 2 MiB table, whose pages
+// a token, twice that while vectors grow, and the 1 MiB table, whose pages
 // are only touched where used).
 #pragma once
 
@@ -64,6 +64,11 @@ class TokenChains {
     static constexpr std::size_t max_chains = 128;
     static constexpr std::size_t max_tokens = std::size_t{1} << 15;
     static constexpr std::size_t max_total_tokens = std::size_t{1} << 19;
+    // A chain drops the tokens behind the walks once it holds this many:
+    // near-periodic data keeps about a hundred chains in use, each visited
+    // in turn, and their tables, kept this short, stay in the cache and in
+    // pages already touched (dropped at 4096, they held several MiB more).
+    static constexpr std::size_t drop_from = 1024;
     // A walk of this many block bytes or more starts a chain.
     static constexpr int64_t long_walk = 512;
     // A walk that has not started on a chain looks for one after this many
@@ -74,13 +79,34 @@ class TokenChains {
     static constexpr int32_t last_look = 16;
 
   private:
-    struct Chain {
+    struct Token {
+        uint64_t position;
+        int64_t before;
+    };
+    // What a walk on the chain reads first: the chain's number, tokens and
+    // ends in the first cache line, what a walk that follows it reads or
+    // writes besides in the second (there are up to max_chains of them,
+    // each visited in turn on near-periodic data).
+    struct alignas(64) Chain {
         uint8_t method = 0;
-        uint64_t first_token = 0;              // the number of positions[0] since the chain began
-        std::vector<uint64_t> positions;       // each token's control byte, ascending
-        std::vector<int64_t> before;           // output before each token, one more: after the last
-        uint64_t open_end = 0;                 // just past the last token
-        int32_t last_literal = 0;              // the last token's run, 0 for a match
+        uint8_t last_literal = 0;  // the last token's run (1 to 128), 0 for a match
+        // A chain recorded as a walk's way to the chain it joined, and
+        // whether a walk has followed it since.
+        enum class Way : uint8_t { none, unused, used } way = Way::none;
+        // Where the last walk's size ended (a token index, below max_tokens
+        // + 2): in the first line too, which is then all that a walk that
+        // fails at its window reads of the chain.
+        uint32_t size_hint = 0;
+        uint64_t first_token = 0;  // the number of tokens[0] since the chain began
+        // Each token's control byte (ascending) and the output before it,
+        // one more: the open end and the output there. One table, so that a
+        // token's position and output share a cache line.
+        std::vector<Token> tokens = std::vector<Token>(1);
+        std::size_t count() const { return tokens.size() - 1; }
+        uint64_t open_end = 0;    // just past the last token
+        int64_t open_output = 0;  // the output there: before's last
+        uint64_t last_use = 0;
+        std::vector<std::size_t> pair_index;   // runs that one run before them could carry
         std::vector<std::size_t> match_index;  // the matches' token indices, ascending
         std::vector<uint32_t> match_rank;      // matches before each token, one more: after the last
         std::vector<int64_t> match_slack;      // their slack
@@ -91,17 +117,11 @@ class TokenChains {
         std::vector<int64_t> slack_suffix_min;
         // [j - 1][b]: least slack of the 2^j complete blocks from block b.
         std::vector<std::vector<int64_t>> slack_span_min;
-        std::vector<std::size_t> pair_index;  // runs that one run before them could carry
-        uint64_t last_use = 0;
-        // Where the last walk's window and size ended (token indices).
-        std::size_t window_hint = 0;
-        std::size_t size_hint = 0;
         // Calls `f` on every table of the chain's tokens and matches, so that
         // clearing, freeing and shrinking them name each table once.
         template <class F>
         void each_table(F&& f) {
-            f(positions);
-            f(before);
+            f(tokens);
             f(match_index);
             f(match_rank);
             f(match_slack);
@@ -138,12 +158,17 @@ class TokenChains {
     // A slot of the table: positions that lie a multiple of index_span
     // apart share one, the latest recorded winning. Every walk reads less
     // than index_span bytes, so the tokens a walk may reach never share one;
-    // a hit is taken only when the chain holds the token there.
+    // a hit is taken only when the chain holds the token there. Four bytes,
+    // so that the table's lines that the recordings at the walks' far end
+    // write in turn, each line from several chains, stay in the cache.
     struct Entry {
-        uint32_t token;  // the low bits of the token's number in the chain
-        uint16_t chain;
-        uint16_t tag;  // which of the positions that share the slot, 0: empty
+        uint16_t token;  // the low bits of the token's number in the chain
+        uint8_t chain;
+        uint8_t tag;  // which of the positions that share the slot, mostly; 0: empty
     };
+    static_assert(max_chains <= 256);
+    // A chain's token count stays below the entry's token numbers' span.
+    static_assert(max_tokens < 0xFFFF);
     static constexpr uint64_t index_span = uint64_t{1} << 17;
     struct FreeEntries {
         void operator()(Entry* entries) const;
@@ -152,12 +177,15 @@ class TokenChains {
     struct Recorder;
     struct Outcome;
 
-    void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    [[gnu::always_inline]] inline void follow(Chain& chain, std::size_t k, uint64_t offset, int32_t size,
+                                              uint64_t window, Outcome& step);
     void walk_on(Chain& chain, uint64_t offset, int32_t size, uint64_t window, Outcome& step);
-    void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
+    void walk_looking(uint64_t offset, int32_t size, uint64_t window, Outcome& step, bool first_looked);
+    enum class FirstLook { not_made, found_none, joined };
+    FirstLook join_after_first_run(uint64_t offset, int32_t size, uint64_t window, Outcome& step);
     void record_ahead(Chain& chain);
     static constexpr uint64_t record_ahead_bytes = 2048;
-    int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
+    [[gnu::always_inline]] inline int32_t length_of(uint64_t offset, int32_t size, uint64_t window, uint64_t* read);
     int32_t walked(uint64_t offset, int32_t size, uint64_t window, const token::WalkEnd& end);
 
     // Inlined (scan_chains.cpp alone calls it): a recording walk looks up
@@ -178,6 +206,9 @@ class TokenChains {
     uint64_t reach_[2] = {0, 0};
     uint64_t& reach(uint8_t method) { return reach_[method == format::method_long ? 1 : 0]; }
     uint64_t clock_ = 0;
+    // The chains freed (their number's bit), none of them in use.
+    uint64_t free_slots_[2] = {0, 0};
+    static_assert(max_chains <= 128);
     // Just past the farthest credible block found so far, and the header
     // of the last one.
     uint64_t credible_end_ = 0;
@@ -189,6 +220,21 @@ class TokenChains {
     static constexpr int64_t recording_cost = 2;
     static constexpr int64_t max_credit = 1 << 16;
     int64_t recording_credit_ = 32;
+    // Credit that tells walks using the chains much (see walk_looking()).
+    static constexpr int64_t eager_recording_credit = 1024;
+    // The ways to a join are recorded while walks follow them: each way
+    // recorded spends a point and the first walk on one earns
+    // way_use_score; with none left, one way in way_probe_every is
+    // recorded all the same, to learn whether walks follow them again.
+    // (Where every walk joins the chains from an offset of its own, as
+    // with long runs inside a short pattern, no walk follows a way, and
+    // their records cost a third of the scan.)
+    bool way_worth_recording();
+    static constexpr int64_t way_use_score = 4;
+    static constexpr int64_t max_way_score = 1 << 10;
+    static constexpr uint64_t way_probe_every = 16;
+    int64_t way_score_ = 16;
+    uint64_t ways_skipped_ = 0;
     // Tokens recorded against tokens that walks did not walk thanks to a
     // record: once the records spare less than twice what they cost, past a
     // trial, the scan walks plainly.

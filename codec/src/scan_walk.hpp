@@ -44,6 +44,27 @@ struct PackerShape {
     }
 };
 
+// What PackerShapeFor returns once its tokens are walked.
+inline constexpr int32_t paused = 2;
+
+// PackerShape for a given number of tokens, then `paused`; resumed with a
+// fresh count, it goes on as one walk.
+struct PackerShapeFor {
+    static constexpr bool reads_distance = true;
+    PackerShape shape;
+    int32_t left;
+    int32_t literal(const uint8_t* bytes, int32_t at, int32_t count) {
+        if (left == 0) return paused;
+        --left;
+        return shape.literal(bytes, at, count);
+    }
+    int32_t match(int32_t at, int32_t length, int32_t distance) {
+        if (left == 0) return paused;
+        --left;
+        return shape.match(at, length, distance);
+    }
+};
+
 // The block's length (header included) when a credible block of at least
 // min_size unpacked bytes starts at block[0], else 0: its tokens lie within
 // the data and within the length of a stored block of its size, no two

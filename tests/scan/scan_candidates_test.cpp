@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "block_format.hpp"
+#include "kolvanelz.h"
 #include "scan_candidates.hpp"
 #include "scan_walk.hpp"
 
@@ -106,6 +107,28 @@ Bytes deep_slack_failures() {
     return data;
 }
 
+// Packed blocks of text-like bytes inside near-periodic data whose walks
+// use the chains at every offset (of method '2', and of method '1' without
+// the zero-byte rule): the blocks' long walks meet no chain, or the chains
+// of the walks that ran over them, and must end as plain walks do.
+Bytes blocks_among_chained_walks() {
+    Bytes data;
+    for (int block = 0; block < 4; ++block) {
+        const Bytes pattern = block % 2 == 0 ? Bytes{0x00, 0x32, 0x7F, 0x97} : Bytes{0x7F, 0x31};
+        data = concat(data, near_periodic(pattern, 48 << 10, block % 2 == 0 ? 221 : 84));
+        Bytes input;
+        for (int i = 0; input.size() < 3000; ++i) {
+            const std::string word = "word" + std::to_string((i * 7 + block) % 53) + (i % 5 == 0 ? ".\n" : " ");
+            input.insert(input.end(), word.begin(), word.end());
+        }
+        Bytes packed(input.size() + 64);
+        const int32_t length = kolvanelz_compress(input.data(), packed.data(), static_cast<int32_t>(input.size()));
+        packed.resize(static_cast<std::size_t>(length));
+        data = concat(data, packed);
+    }
+    return concat(data, near_periodic({0x00, 0x32, 0x7F, 0x97}, 16 << 10, 221));
+}
+
 std::vector<Shape> shapes() {
     const Bytes literal_walks = {0x58, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A};  // runs of 50 and 123 in turn
     Bytes run_inside = {0x00, 0x32};
@@ -117,6 +140,9 @@ std::vector<Shape> shapes() {
         {"literal_walks_edit_every_255", literal_walks, 128 << 10, 255},
         {"literal_walks_edit_every_7", literal_walks, 96 << 10, 7},
         {"literal_walks_edit_every_period", literal_walks, 64 << 10, 1},
+        // Runs of 128 and 50 in turn from every other offset (any zero byte):
+        // the walks fail at their windows inside one another's chains.
+        {"two_byte_runs_edit_every_84", {0x7F, 0x31}, 96 << 10, 84},
         {"zero_byte_walks_edit_every_255", {0x00, 0x32, 0x00, 0x60, 0x31, 0x0D, 0x7A}, 96 << 10, 255},
         {"nine_bytes_edit_every_88", {0x58, 0x00, 0x00, 0x00, 0x00, 0x00, 0x31, 0x0D, 0x7A}, 128 << 10, 88},
         {"method_2_edit_every_17", {0x00, 0x32, 0x7F, 0xA7}, 96 << 10, 17},
@@ -133,6 +159,13 @@ std::vector<Shape> shapes() {
         {"short_failures_edit_every_period", {0x00, 0x32, 0x00, 0x31, 0x05}, 64 << 10, 1},
         {"short_failures_in_two_patterns",
          concat(repeat({0x7E, 0x31, 0x01, 0x7F, 0x00}, 21), repeat({0x00, 0x32, 0x31, 0xFF}, 17)), 64 << 10, 0},
+        // Every offset a candidate (any zero byte) whose second run pairs
+        // with its first, but for the walks over an edit.
+        {"one_byte_edit_every_120", {0x31}, 64 << 10, 120},
+        // A block of two tokens at every period, credible within the first
+        // walk's tokens, among offsets whose walks fail as soon.
+        {"two_token_blocks_among_short_failures",
+         concat({0x00, 0x31, 0x10, 0x00, 0x00, 0x31, 0xE0, 0x00}, Bytes(12, 0x31)), 64 << 10, 5},
         {"walk_into_a_chain_after_a_pair", {}, 0, 0, walk_into_a_chain_after_a_pair()},
         // A credible block at every period, each with other edits inside:
         // the walks run along one another's tokens to their ends.
@@ -142,6 +175,7 @@ std::vector<Shape> shapes() {
          0,
          near_periodic({0x2E, 0x42, 0x73, 0x88, 0x31, 0xA7, 0x88}, 64 << 10, 249, 2)},
         {"walks_fail_deep_in_a_chain", {}, 0, 0, deep_slack_failures()},
+        {"blocks_among_chained_walks", {}, 0, 0, blocks_among_chained_walks()},
     };
 }
 
