@@ -41,6 +41,7 @@
 #include "common_prefix.hpp"
 #include "greedy_parse.hpp"
 #include "hash_chains.hpp"
+#include "letter_search.hpp"
 #include "pack_block.hpp"
 #include "pack_memory.hpp"
 #include "token_codec.hpp"
@@ -88,7 +89,10 @@ class ChainSearch {
         }
         int32_t nice_length = limit;
         int32_t nearest = 0;
-        if constexpr (kind == DataKind::few_strings) leading_run_ = periodic_run(input_ + position, limit);
+        if constexpr (kind == DataKind::few_strings) {
+            leading_run_ = periodic_run(input_ + position, limit);
+            if (leading_run_ > 0) run_period_ = period_of(input_ + position);
+        }
         // Each phase returns true once it has answered.
         if (!inside_run(position, limit, answer) && !across_run(position, limit, nice_length, answer) &&
             !(small_alphabet && last_length_ > probed_from_ && probe_long_keys(position, nice_length, answer)) &&
@@ -146,6 +150,7 @@ class ChainSearch {
     // sparsest chain often starts past the eighth byte; past the sixteenth it
     // seldom does.
     static constexpr int32_t weighed_offsets = kind == DataKind::varied ? 0 : 16;
+    static constexpr int32_t weighed_group = 8;
     // Phase 4 probes keys this much shorter than the last match, and at
     // most this many keys.
     static constexpr int32_t probe_margin = 1;
@@ -427,6 +432,29 @@ class ChainSearch {
         while (chained >= lowest_chained) {
             if (--steps_left_ < 0) break;
             const int32_t candidate = chained - offset;
+            if constexpr (kind == DataKind::few_strings) {
+                // The entry before is one period back: the walk is in a
+                // stretch that repeats as the position's leading run does.
+                if (int32_t{links[chained]} == chained + 1 - run_period_ && leading_run_ >= offset + 4 &&
+                    found.best >= std::max(offset, 0) + 3 && in_phase(chained, current + offset)) {
+                    if (const std::optional<Stretch> stretch =
+                            across_stretch(position, chained, offset, nearest_allowed, nice_length, links)) {
+                        if (stretch->common <= found.best) {
+                            chained = stretch->below;
+                            continue;
+                        }
+                        found = Walk{stretch->common, stretch->source};
+                        if (stretch->common == nice_length) break;
+                        const Jump jump = farthest_jump(position, stretch->source, stretch->common);
+                        links = jump.chain->links();
+                        offset = jump.offset;
+                        lowest_chained = nearest_allowed + offset;
+                        tail = tail_of(current, stretch->common, nice_length);
+                        chained = jump.next;
+                        continue;
+                    }
+                }
+            }
             if (tail.agrees(input_ + candidate)) {
                 const int32_t common = common_prefix(input_ + candidate, current, 0, nice_length);
                 if (common > found.best) {
@@ -444,6 +472,89 @@ class ChainSearch {
             chained = int32_t{links[chained]} - 1;
         }
         return found;
+    }
+
+    // The position's leading run repeats its first four bytes; their least
+    // period.
+    static int32_t period_of(const uint8_t* current) {
+        if (current[0] == current[1] && current[1] == current[2] && current[2] == current[3]) return 1;
+        return current[0] == current[2] && current[1] == current[3] ? 2 : 4;
+    }
+
+    // The best candidate of a stretch of the input and the chain entry the
+    // walk goes on from below it.
+    struct Stretch {
+        int32_t common;
+        int32_t source;
+        int32_t below;
+    };
+    // Every key of data of few strings is at most this long (hash_chains.hpp).
+    static constexpr int32_t few_strings_key = 16;
+
+    // The four bytes at `at` are the four at `key`.
+    bool in_phase(int32_t at, const uint8_t* key) const {
+        uint32_t x;
+        uint32_t y;
+        std::memcpy(&x, input_ + at, 4);
+        std::memcpy(&y, key, 4);
+        return x == y;
+    }
+
+    // On data of few strings, a walk on the dense chain of a run (of one
+    // byte, of words) visits every period of it, one entry a period. Where
+    // the entry `chained` of the walk's key at `offset` lies in a stretch of
+    // the input in which each byte repeats the one four before, in phase
+    // with the position's leading run (its first four bytes are the
+    // position's at `offset`), the stretch is passed at once:
+    // - a candidate of the stretch whole periods of the run before the
+    //   entry's shares the bytes up to the stretch's end, or the whole run
+    //   where the stretch reaches past it: the nearest one at least a run's
+    //   length before the end (or, where the stretch is shorter, its first)
+    //   beats every other;
+    // - a candidate of another phase shares fewer than four bytes, and one
+    //   before the stretch fewer than offset + 4 (the stretch's first byte
+    //   breaks the period, which the run keeps): neither beats a walk that
+    //   holds offset + 3 bytes.
+    // The entries of the stretch's phase on to its start all hold the key of
+    // the entry's where the stretch holds the longest key past the entry;
+    // the walk goes on below the first of them. Nothing where the stretch
+    // does not.
+    std::optional<Stretch> across_stretch(int32_t position, int32_t chained, int32_t offset, int32_t nearest_allowed,
+                                          int32_t nice_length, const uint16_t* links) const {
+        int32_t end = chained + 4;
+        while (end + 8 <= length_) {
+            uint64_t at;
+            uint64_t before;
+            std::memcpy(&at, input_ + end, 8);
+            std::memcpy(&before, input_ + end - 4, 8);
+            if (at != before) break;
+            end += 8;
+        }
+        while (end < length_ && input_[end] == input_[end - 4]) ++end;
+        if (end < chained + few_strings_key) return std::nullopt;
+        const int32_t candidate = chained - offset;
+        const int32_t lowest = std::max(nearest_allowed, 0);
+        int32_t start = chained;
+        while (start - 8 >= lowest) {
+            uint64_t before;
+            uint64_t after;
+            std::memcpy(&before, input_ + start - 8, 8);
+            std::memcpy(&after, input_ + start - 4, 8);
+            if (before != after) break;
+            start -= 8;
+        }
+        while (start > lowest && input_[start - 1] == input_[start + 3]) --start;
+        const int32_t period = run_period_;
+        const int32_t lowest_entry = chained - (chained - start) / period * period;
+        const int32_t below = int32_t{links[lowest_entry]} - 1;
+        if (candidate < start) return Stretch{0, 0, below};
+        const int32_t first = candidate - (candidate - start) / period * period;
+        // Where the nice length is shorter than the run, a candidate that
+        // reaches it is as good as one that holds the whole run.
+        const int32_t short_by = std::max(0, candidate - (end - std::min(leading_run_, nice_length)));
+        const int32_t reaching = candidate - (short_by + period - 1) / period * period;
+        const int32_t best = std::max(reaching, first);
+        return Stretch{common_prefix(input_ + best, input_ + position, 0, nice_length), best, below};
     }
 
     // The chain that continues farthest back from `candidate`, which shares
@@ -472,17 +583,34 @@ class ChainSearch {
         // begin where the keys reach past the run.
         const int32_t first =
             kind == DataKind::few_strings ? std::clamp(leading_run_ + 1 - key_length, 0, best - key_length) : 0;
-        Jump chosen{&chain, first, chain.previous(candidate + first)};
         // Offsets past the first few seldom lead farther back than these do.
-        for (int32_t k = first + 1; k + key_length <= best && k <= first + weighed_offsets; ++k) {
-            const int32_t next = chain.previous(candidate + k);
-            if (next - k < chosen.next - chosen.offset) chosen = Jump{&chain, k, next};
+        const int32_t last = std::min(best - key_length, first + weighed_offsets);
+        const uint16_t* const links = chain.links();
+        // The first offset whose chain goes on farthest back (its next entry
+        // less the offset; where the chain ends, -1 less it), picked by
+        // selects, not branches: which one wins is random on these kinds of
+        // data. The offsets are weighed eight at a time, those past `last`
+        // taken as `last` again, which changes nothing.
+        int32_t chosen_offset = first;
+        int32_t chosen_reach = int32_t{links[candidate + first]} - 1 - first;
+        if constexpr (weighed_offsets > 0) {
+            for (int32_t from = first + 1; from <= last; from += weighed_group) {
+#pragma GCC unroll 8
+                for (int32_t i = 0; i < weighed_group; ++i) {
+                    const int32_t k = std::min(from + i, last);
+                    const int32_t reach = int32_t{links[candidate + k]} - 1 - k;
+                    const bool farther = reach < chosen_reach;
+                    chosen_offset = farther ? k : chosen_offset;
+                    chosen_reach = farther ? reach : chosen_reach;
+                }
+            }
         }
+        Jump chosen{&chain, chosen_offset, chosen_reach + chosen_offset};
         const int32_t outer_offset = best + 1 - key_length;
         const int32_t next = chain.previous(position + outer_offset);
         // Which one leads farther is as good as random on varied data: a
         // select, as a branch there is mispredicted every third walk.
-        const bool outer = next - outer_offset < chosen.next - chosen.offset;
+        const bool outer = next - outer_offset < chosen_reach;
         chosen.offset = outer ? outer_offset : chosen.offset;
         chosen.next = outer ? next : chosen.next;
         return chosen;
@@ -503,6 +631,8 @@ class ChainSearch {
     // On data of few strings, the length of the run at the start of the
     // searched position (periodic_run).
     int32_t leading_run_ = 0;
+    // Its least period (1, 2 or 4), where there is one.
+    int32_t run_period_ = 4;
     // Candidates that scan_window may still compare.
     int32_t scans_left_;
 };
@@ -550,22 +680,22 @@ class LongAnswers {
     Role role_;
 };
 
-// Follows the greedy parse of one method with the chain search and tells
-// `record` what it finds: `found(position, match)` for every search's answer
-// (each position once), `passed(from, until)` for each stretch the first
-// chain shows to hold no match (not searched), and each token as the pack
-// writes it, `literals(n, count)` and `match(n, match)`. False when the step
-// budget ran out.
-template <DataKind kind, typename Record>
-bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
-                       int64_t step_budget, Record& record, LongAnswers& long_answers) {
-    ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
-    if constexpr (kind == DataKind::varied) long_answers.start(length);
+// Follows the greedy parse of one method with `chains` (a ChainSearch or a
+// LetterSearch) and tells `record` what it finds: `found(position, match)`
+// for every search's answer (each position once), `passed(from, until)` for
+// each stretch the first chain shows to hold no match (not searched; only
+// where `passes`), and each token as the pack writes it, `literals(n, count)`
+// and `match(n, match)`; the long method's answers kept or used where
+// `keeps`. False when the step budget ran out.
+template <bool passes, bool keeps, typename Search, typename Record>
+bool parse_with_search(Search& chains, int32_t length, const format::MethodLimits& limits, Record& record,
+                       LongAnswers& long_answers) {
+    if constexpr (keeps) long_answers.start(length);
     return greedy_parse(
         length,
         [&](int32_t position, Match& match) {
             if (record.gives_up(position)) return SearchAnswer::stop;
-            if constexpr (kind == DataKind::varied) {
+            if constexpr (keeps) {
                 if (!long_answers.short_answer(position, match)) {
                     if (!chains.search(position, match)) return SearchAnswer::stop;
                     long_answers.keep(position, match);
@@ -579,11 +709,19 @@ bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length
         [&](int32_t n, int32_t literals) { record.literals(n, literals); },
         [&](int32_t n, const Match& match) { record.match(n, match); },
         [&](int32_t from, int32_t until) {
-            if constexpr (kind == DataKind::small_alphabet) return from;
+            if constexpr (!passes) return from;
             const int32_t next = chains.may_match(from, until);
             if (next != from) record.passed(from, next);
             return next;
         });
+}
+
+template <DataKind kind, typename Record>
+bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
+                       int64_t step_budget, Record& record, LongAnswers& long_answers) {
+    ChainSearch<kind> chains(chain_set, input, length, limits, step_budget);
+    return parse_with_search<kind != DataKind::small_alphabet, kind == DataKind::varied>(chains, length, limits, record,
+                                                                                         long_answers);
 }
 
 // A table of every searched position's match, and the block's size.
@@ -631,9 +769,21 @@ struct BlockRecord {
     }
 };
 
+// The parse on data of two letters, out of line: the other kinds' parses
+// keep their registers.
+template <typename Record>
+[[gnu::noinline]] bool parse_with_letters(ChainSet& chain_set, int32_t length, const format::MethodLimits& limits,
+                                          int64_t step_budget, Record& record, LongAnswers& long_answers) {
+    LetterSearch letters(chain_set.letter_chains(), chain_set.letter_bits(), length, limits, step_budget);
+    return parse_with_search<false, false>(letters, length, limits, record, long_answers);
+}
+
 template <typename Record>
 bool parse_with_chains(ChainSet& chain_set, const uint8_t* input, int32_t length, const format::MethodLimits& limits,
                        int64_t step_budget, Record& record, LongAnswers& long_answers) {
+    if (chain_set.letter_bits() != nullptr) {
+        return parse_with_letters(chain_set, length, limits, step_budget, record, long_answers);
+    }
     if (chain_set.small_alphabet()) {
         return parse_with_chains<DataKind::small_alphabet>(chain_set, input, length, limits, step_budget, record,
                                                            long_answers);

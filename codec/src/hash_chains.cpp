@@ -18,9 +18,12 @@
 #include "hash_chains.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
+#include "common_prefix.hpp"
+#include "letter_bits.hpp"
 #include "match_hash.hpp"
 #include "pack_memory.hpp"
 
@@ -43,11 +46,54 @@ bool few_distinct_strings(const uint8_t* input, int32_t length) {
         std::memcpy(&word, input + i, 4);
         const uint32_t slot = (word * 2654435761u) >> (32 - slot_bits);
         const uint64_t bit = uint64_t{1} << (slot % 64);
-        distinct += (seen[slot / 64] & bit) == 0 ? 1 : 0;
-        seen[slot / 64] |= bit;
-        if (distinct > most) return false;
+        // Only a string not seen before is stored: on the data this finds,
+        // most are seen, and a store each sample made the next one of the
+        // same slot wait for it.
+        if ((seen[slot / 64] & bit) == 0) {
+            seen[slot / 64] |= bit;
+            if (++distinct > most) return false;
+        }
     }
     return true;
+}
+
+// How many distinct values every 15th byte holds (which tells the kind of
+// data as well as all of them), counted in blocks of 64 samples up to the
+// first block past most_letters: any count past it says the same. The values
+// seen are bits of four words held in registers: a table of them in memory
+// makes each sample wait for the store of the one before where they repeat,
+// as on data of one byte, where it was a third of the pack's time.
+int sampled_letters(const uint8_t* input, int32_t length, int most_letters) {
+    constexpr int32_t stride = 15;
+    constexpr int32_t block = 64 * stride;
+    if (length <= 0) return 0;
+    // A sample of one value (data of one byte) is told by a pass that only
+    // compares, a block at a time.
+    uint8_t differs = 0;
+    for (int32_t from = 0; from < length && differs == 0; from += block) {
+        const int32_t to = std::min(length, from + block);
+        for (int32_t i = from; i < to; i += stride) differs |= static_cast<uint8_t>(input[i] ^ input[0]);
+    }
+    if (differs == 0) return 1;
+    uint64_t seen0 = 0;
+    uint64_t seen1 = 0;
+    uint64_t seen2 = 0;
+    uint64_t seen3 = 0;
+    int distinct = 0;
+    for (int32_t from = 0; from < length && distinct <= most_letters; from += block) {
+        const int32_t to = std::min(length, from + block);
+        for (int32_t i = from; i < to; i += stride) {
+            const uint8_t b = input[i];
+            const uint64_t bit = uint64_t{1} << (b & 63);
+            const int word = b >> 6;
+            seen0 |= word == 0 ? bit : 0;
+            seen1 |= word == 1 ? bit : 0;
+            seen2 |= word == 2 ? bit : 0;
+            seen3 |= word == 3 ? bit : 0;
+        }
+        distinct = std::popcount(seen0) + std::popcount(seen1) + std::popcount(seen2) + std::popcount(seen3);
+    }
+    return distinct;
 }
 
 // Links the positions p and p + 1, of hashes `first` and `second`, each to
@@ -92,17 +138,27 @@ void link_in_pairs(int32_t from, int32_t to, uint16_t* links, uint16_t* newest, 
     std::memcpy(&word, input + p, 8);
     std::memcpy(&next, input + p + 1, 8);
     if (word != next) return p;
-    // input[p, p + 9) are alike: find the run's end.
+    // input[p, p + 9) are alike, `word` eight of the byte: find the run's
+    // end, the last byte from the first word that differs.
     int32_t end = p + 9;
-    for (; end + 8 <= length; end += 8) {
+    while (true) {
+        if (end + 8 > length) {
+            while (end < length && input[end] == input[p]) ++end;
+            break;
+        }
         std::memcpy(&next, input + end, 8);
-        if (next != word) break;
+        if (next != word) {
+            end += first_differing_byte(word, next);
+            break;
+        }
+        end += 8;
     }
-    while (end < length && input[end] == input[p]) ++end;
     const int32_t last = std::min(to - 1, end - key_length);
     if (last <= p) return p;
     links[p] = newest[hash];
-    for (int32_t q = p + 1; q <= last; ++q) links[q] = static_cast<uint16_t>(q);
+    // Counted in 16 bits, the links' own width: eight a vector store.
+    uint16_t link = static_cast<uint16_t>(p + 1);
+    for (uint16_t* at = links + p + 1; at <= links + last; ++at) *at = link++;
     newest[hash] = static_cast<uint16_t>(last + 1);
     return last + 1;
 }
@@ -143,10 +199,10 @@ void link_in_pairs_by_runs(const uint8_t* input, int32_t length, int32_t to, uin
 }  // namespace
 
 template <int key_length>
-HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest) {
+HashChain HashChain::build(const uint8_t* input, int32_t length, ChainData data, uint16_t* links, uint16_t* newest) {
     HashChain chain;
     chain.links_ = links;  // every entry is written below
-    const int bits = chain_hash_bits(key_length, length, few_strings);
+    const int bits = chain_hash_bits(key_length, length, data.few_keys);
     std::fill(newest, newest + (size_t{1} << bits), uint16_t{0});
     const int32_t keys = std::max(0, length - key_length + 1);
     if constexpr (key_length > rolled_from) {
@@ -178,7 +234,7 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_string
         const auto word_hash = [&](int32_t p) { return key_hash<key_length>(input + p, true, bits); };
         // Runs of one byte are many only on data of few strings: elsewhere
         // the test of each pair for one costs more than the runs save.
-        if (few_strings) {
+        if (data.few_strings) {
             link_in_pairs_by_runs<key_length>(input, length, word_ends, links, newest, word_hash);
         } else {
             link_in_pairs(0, word_ends, links, newest, word_hash);
@@ -191,35 +247,36 @@ HashChain HashChain::build(const uint8_t* input, int32_t length, bool few_string
 }
 
 // Every key length a chain may have (ChainSet's lists).
-template HashChain HashChain::build<3>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<4>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<6>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<8>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<12>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<16>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<24>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<32>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<64>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
-template HashChain HashChain::build<128>(const uint8_t*, int32_t, bool, uint16_t*, uint16_t*);
+template HashChain HashChain::build<3>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<4>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<6>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<8>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<12>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<16>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<24>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<32>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<64>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
+template HashChain HashChain::build<128>(const uint8_t*, int32_t, ChainData, uint16_t*, uint16_t*);
 
 ChainSet::ChainSet(const uint8_t* input, int32_t length, ChainTables& tables)
-    : input_(input), length_(length), tables_(tables) {
+    : input_(input), length_(length), tables_(tables), letters_(tables.letter_bits, length, tables) {
     // The tables hold every chain and the widest table of heads.
     static_assert(std::size(all_key_lengths) <= ChainTables::max_chains);
     static_assert((std::size_t{1} << chain_hash_bits(4, format::max_unpacked_size, false)) <= ChainTables::max_heads);
-    bool seen[256] = {};
-    int distinct = 0;
-    // Every 16th byte tells the kind of data as well as all of them.
-    for (int32_t i = 0; i < length && distinct <= most_letters; i += 15) {
-        distinct += seen[input[i]] ? 0 : 1;
-        seen[input[i]] = true;
-    }
+    const int distinct = sampled_letters(input, length, most_letters);
     small_alphabet_ = distinct <= most_letters;
     few_strings_ = !small_alphabet_ && few_distinct_strings(input, length);
     const std::span<const int> key_lengths = few_strings_              ? std::span<const int>(few_string_key_lengths)
                                              : !small_alphabet_        ? std::span<const int>(wide_alphabet_key_lengths)
                                              : distinct <= two_letters ? std::span<const int>(two_letter_key_lengths)
                                                                        : std::span<const int>(all_key_lengths);
+    data_ = ChainData{few_strings_, few_strings_ || (small_alphabet_ && distinct <= two_letters)};
+    // A sample of one letter leaves the bits out: the runs of one byte that
+    // such data mostly holds are answered without a chain.
+    if (small_alphabet_ && distinct == two_letters && pack_letter_bits(input, length, tables.letter_bits) &&
+        letters_look_random(tables.letter_bits, length)) {
+        letter_bits_ = tables.letter_bits;
+    }
     std::copy(key_lengths.begin(), key_lengths.end(), key_lengths_);
     std::size_t index = 0;
     for (int32_t within = 0; within <= max_length; ++within) {
@@ -237,25 +294,25 @@ HashChain ChainSet::build(int key_length) {
     uint16_t* const links = tables_.links[chains_built_++];
     switch (key_length) {
         case 3:
-            return HashChain::build<3>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<3>(input_, length_, data_, links, newest_);
         case 4:
-            return HashChain::build<4>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<4>(input_, length_, data_, links, newest_);
         case 6:
-            return HashChain::build<6>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<6>(input_, length_, data_, links, newest_);
         case 8:
-            return HashChain::build<8>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<8>(input_, length_, data_, links, newest_);
         case 12:
-            return HashChain::build<12>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<12>(input_, length_, data_, links, newest_);
         case 16:
-            return HashChain::build<16>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<16>(input_, length_, data_, links, newest_);
         case 24:
-            return HashChain::build<24>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<24>(input_, length_, data_, links, newest_);
         case 32:
-            return HashChain::build<32>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<32>(input_, length_, data_, links, newest_);
         case 64:
-            return HashChain::build<64>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<64>(input_, length_, data_, links, newest_);
         default:
-            return HashChain::build<128>(input_, length_, few_strings_, links, newest_);
+            return HashChain::build<128>(input_, length_, data_, links, newest_);
     }
 }
 

@@ -28,10 +28,20 @@
 #include <iterator>
 
 #include "block_format.hpp"
+#include "letter_chains.hpp"
 
 namespace kolvanelz {
 
 struct ChainTables;
+
+// What a chain's build is told of the data, once an input.
+struct ChainData {
+    // Data of few distinct strings, much of it runs of one byte.
+    bool few_strings;
+    // The keys of four are few (few strings, or two letters): a narrow table
+    // of heads holds them (chain_hash_bits).
+    bool few_keys;
+};
 
 // One hash chain. Positions are kept plus one in 16 bits (inputs hold at
 // most 65535 bytes), 0 for none. The links live in the chain tables the
@@ -41,9 +51,9 @@ class HashChain {
     // Links every position of input[0, length) whose key fits in the input
     // into `links` (length entries); the last key_length - 1 positions get no
     // link. `newest` is the table of heads, 1 << chain_hash_bits(key_length,
-    // length, few_strings) entries, cleared here.
+    // length, data.few_keys) entries, cleared here.
     template <int key_length>
-    static HashChain build(const uint8_t* input, int32_t length, bool few_strings, uint16_t* links, uint16_t* newest);
+    static HashChain build(const uint8_t* input, int32_t length, ChainData data, uint16_t* links, uint16_t* newest);
 
     bool built() const { return links_ != nullptr; }
 
@@ -70,6 +80,12 @@ class ChainSet {
     // places (a map of tile indices, a sheet of repeated tiles).
     bool few_strings() const { return few_strings_; }
     int key_length(std::size_t index) const { return key_lengths_[index]; }
+    // On data of exactly two byte values (the whole input tells), the input
+    // as one bit a byte (letter_bits.hpp), whose chains (letter_chains())
+    // the search there walks instead of these: it builds none of these, and
+    // those take their room. Else null.
+    const uint8_t* letter_bits() const { return letter_bits_; }
+    LetterChains& letter_chains() { return letters_; }
 
     // Chain `index`, built on the first call.
     const HashChain& chain(std::size_t index) {
@@ -131,6 +147,9 @@ class ChainSet {
     int key_lengths_[std::size(all_key_lengths)] = {};
     bool small_alphabet_ = false;
     bool few_strings_ = false;
+    ChainData data_{};
+    const uint8_t* letter_bits_ = nullptr;
+    LetterChains letters_;
     // The index of the longest key no longer than an index of this table.
     uint8_t longest_index_[max_length + 1] = {};
     HashChain chains_[std::size(all_key_lengths)];

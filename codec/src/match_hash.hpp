@@ -23,14 +23,14 @@ namespace kolvanelz {
 // collisions of the smaller table cost little. Keys of four start every
 // search of method '2', whose window spans the whole input: there a wider
 // table keeps collisions, each a step to an unrelated place, rare on data
-// that seldom repeats. On data of few distinct strings (`few_strings`) the
-// keys of four are few too: a table the size of the long keys' holds them
-// with few collisions, and its clearing and its cache misses, which cost
-// more than the chain's steps there, shrink with it. Short inputs take a
-// table of two to four entries per byte, so that its clearing costs no more
-// than the chain.
-constexpr int chain_hash_bits(int key_length, int32_t length, bool few_strings) {
-    const int widest = key_length >= 8 || (key_length == 4 && few_strings) ? 14 : key_length == 4 ? 18 : 16;
+// that seldom repeats. Where the keys of four are few (`few_keys`: data of
+// few distinct strings, or of two letters, which has 16 of them) a table the
+// size of the long keys' holds them with few collisions, and its clearing
+// and its cache misses, which cost more than the chain's steps there, shrink
+// with it. Short inputs take a table of two to four entries per byte, so
+// that its clearing costs no more than the chain.
+constexpr int chain_hash_bits(int key_length, int32_t length, bool few_keys) {
+    const int widest = key_length >= 8 || (key_length == 4 && few_keys) ? 14 : key_length == 4 ? 18 : 16;
     return std::min(widest, std::max(8, static_cast<int>(std::bit_width(static_cast<uint32_t>(length))) + 2));
 }
 

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "block_format.hpp"
+#include "letter_bits.hpp"
 #include "match.hpp"
 #include "optimal_parse.hpp"
 
@@ -36,6 +37,8 @@ struct ChainTables {
     uint16_t heads[max_heads];
     // links[c][p]: chain c's previous position of p, plus one (0: none).
     uint16_t links[max_chains][max_input];
+    // The input as one bit a byte, on data of two letters (letter_bits.hpp).
+    uint8_t letter_bits[max_input / 8 + 1 + letter_bits_slack];
     // The long method's answers that are the short method's too, kept for
     // the short method's parse (chain_search.cpp), and a bit for each
     // position that has one.

@@ -181,6 +181,31 @@ Bytes runs_of_few_double_words() {
     return input;
 }
 
+// Runs of one byte, of a 16-bit word and of a 32-bit one (four patterns of
+// each, of two dozen byte values), each cut at any byte (lengths 1 to 200,
+// so that a run ends in the middle of its period): few distinct 4-byte
+// strings, walks across dense chains of runs of every period, runs longer
+// than the longest match.
+Bytes runs_of_every_period() {
+    kolvanelz::test::Rng rng(0x9E71u);
+    uint8_t patterns[12][4];
+    for (uint32_t p = 0; p < 12; ++p) {
+        const uint32_t period = 1u << (p / 4);
+        for (uint32_t i = 0; i < 4; ++i) {
+            patterns[p][i] =
+                i < period ? static_cast<uint8_t>(p == 0 ? 0 : 0x10 + rng.below(24) * 5) : patterns[p][i - period];
+        }
+    }
+    Bytes input;
+    while (input.size() < 65535) {
+        const uint8_t* pattern = patterns[rng.below(12)];
+        const uint32_t run = 1 + rng.below(rng.below(4) == 0 ? 40 : 200);
+        for (uint32_t i = 0; i < run; ++i) input.push_back(pattern[i % 4]);
+    }
+    input.resize(65535);
+    return input;
+}
+
 // Screens of 16-bit tile indices, each a copy of the one before with a few
 // tiles changed to any of a thousand: matches of the longest length, alike
 // in length at many distances, and runs of the empty tile.
@@ -214,7 +239,8 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
     } shapes[] = {{"zero runs between colours", zero_runs_between_colours, false},
                   {"tile indices", tile_indices, true},
                   {"runs of few double words", runs_of_few_double_words, true},
-                  {"repeated screens", repeated_screens, true}};
+                  {"repeated screens", repeated_screens, true},
+                  {"runs of every period", runs_of_every_period, true}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         const Bytes input = shape.make();
@@ -222,6 +248,71 @@ TEST(ChainsTiles, SameAsTreeWhereSearched) {
         ASSERT_EQ(kolvanelz::ChainSet(input.data(), static_cast<int32_t>(input.size()), *tables).few_strings(),
                   shape.few_strings);
         expect_same_where_searched(input);
+    }
+}
+
+// Two letters, each byte drawn from `letters` by `pick` (the index of its
+// letter), `size` bytes.
+template <typename Pick>
+Bytes two_letters(int32_t size, const uint8_t (&letters)[2], Pick&& pick) {
+    Bytes input(static_cast<size_t>(size));
+    for (uint8_t& b : input) b = letters[pick()];
+    return input;
+}
+
+// Data of two letters, searched by their bits where they look random enough
+// and by the plain chains elsewhere; either way as the tree finds. Sizes
+// around the window's edge and the bits' words, long copies (past one word
+// of bits), letters that differ in the top bit only, a third letter in the
+// last byte, and data skewed to one letter.
+TEST(ChainsTwoLetters, SameAsTreeWhereSearched) {
+    kolvanelz::test::Rng rng(0x2B175u);
+    const auto coin = [&] { return rng.below(2); };
+    const uint8_t ab[2] = {'a', 'b'};
+    const uint8_t top_bit[2] = {0x00, 0x80};
+    const auto copies = [&](int32_t stretch, int32_t edits_apart) {
+        const Bytes block = two_letters(stretch, ab, coin);
+        Bytes input;
+        while (input.size() < 65535) input.insert(input.end(), block.begin(), block.end());
+        input.resize(65535);
+        for (size_t i = rng.below(static_cast<uint32_t>(edits_apart)); i < input.size();
+             i += 1 + rng.below(static_cast<uint32_t>(edits_apart))) {
+            input[i] = input[i] == 'a' ? 'b' : 'a';
+        }
+        return input;
+    };
+    const auto third_letter_last = [&] {
+        Bytes input = two_letters(20000, ab, coin);
+        input.back() = 'c';
+        return input;
+    };
+    const struct {
+        std::string name;
+        Bytes input;
+        std::optional<bool> by_bits;  // where the kind of data is clear
+    } shapes[] = {
+        {"random", two_letters(65535, ab, coin), true},
+        {"top bit", two_letters(30000, top_bit, coin), true},
+        {"copies of 700 bytes, edits", copies(700, 5000), true},
+        {"copies of 3000 bytes, few edits", copies(3000, 20000), true},
+        {"third letter last", third_letter_last(), false},
+        {"nine in ten one letter", two_letters(40000, ab, [&] { return rng.below(10) == 0 ? 1u : 0u; }), false},
+        {"one in four one letter", two_letters(40000, ab, [&] { return rng.below(4) == 0 ? 1u : 0u; }), std::nullopt},
+        {"17 bytes", two_letters(17, ab, coin), std::nullopt},
+        {"63 bytes", two_letters(63, ab, coin), std::nullopt},
+        {"129 bytes", two_letters(129, ab, coin), std::nullopt},
+        {"2047 bytes", two_letters(2047, ab, coin), std::nullopt},
+        {"2049 bytes", two_letters(2049, ab, coin), std::nullopt},
+        {"8193 bytes", two_letters(8193, ab, coin), std::nullopt},
+    };
+    const auto tables = std::make_unique<kolvanelz::ChainTables>();
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        if (shape.by_bits) {
+            const kolvanelz::ChainSet set(shape.input.data(), static_cast<int32_t>(shape.input.size()), *tables);
+            ASSERT_EQ(set.letter_bits() != nullptr, *shape.by_bits);
+        }
+        expect_same_where_searched(shape.input);
     }
 }
 

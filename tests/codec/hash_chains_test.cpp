@@ -36,9 +36,9 @@ uint32_t hash_on_its_own(const uint8_t* at, int bits) {
 }
 
 template <int key_length>
-std::vector<uint16_t> expected_links(const Bytes& input, bool few_strings) {
+std::vector<uint16_t> expected_links(const Bytes& input, bool few_keys) {
     const auto length = static_cast<int32_t>(input.size());
-    const int bits = kolvanelz::chain_hash_bits(key_length, length, few_strings);
+    const int bits = kolvanelz::chain_hash_bits(key_length, length, few_keys);
     std::vector<uint16_t> newest(size_t{1} << bits, 0);
     std::vector<uint16_t> links(input.size(), 0);
     for (int32_t p = 0; p + key_length <= length; ++p) {
@@ -50,18 +50,19 @@ std::vector<uint16_t> expected_links(const Bytes& input, bool few_strings) {
 }
 
 template <int key_length>
-void expect_links_of(const Bytes& input, bool few_strings, kolvanelz::ChainTables& tables) {
+void expect_links_of(const Bytes& input, kolvanelz::ChainData data, kolvanelz::ChainTables& tables) {
     const auto length = static_cast<int32_t>(input.size());
     // A table of heads left over from another build must not show through.
     std::fill(std::begin(tables.heads), std::end(tables.heads), uint16_t{0xBEEF});
     std::fill(tables.links[0], tables.links[0] + input.size(), uint16_t{0xBEEF});
     const kolvanelz::HashChain chain =
-        kolvanelz::HashChain::build<key_length>(input.data(), length, few_strings, tables.links[0], tables.heads);
-    const std::vector<uint16_t> want = expected_links<key_length>(input, few_strings);
+        kolvanelz::HashChain::build<key_length>(input.data(), length, data, tables.links[0], tables.heads);
+    const std::vector<uint16_t> want = expected_links<key_length>(input, data.few_keys);
     const auto first_wrong = std::mismatch(want.begin(), want.end(), chain.links());
     EXPECT_TRUE(first_wrong.first == want.end())
-        << "key of " << key_length << " bytes" << (few_strings ? " (few strings)" : "") << ", position "
-        << (first_wrong.first - want.begin()) << ": link " << *first_wrong.second << ", want " << *first_wrong.first;
+        << "key of " << key_length << " bytes" << (data.few_strings ? " (few strings)" : "")
+        << (data.few_keys ? " (few keys)" : "") << ", position " << (first_wrong.first - want.begin()) << ": link "
+        << *first_wrong.second << ", want " << *first_wrong.first;
 }
 
 std::vector<kolvanelz::test::Input> chain_cases() {
@@ -111,18 +112,20 @@ class HashChainBuild : public ::testing::TestWithParam<kolvanelz::test::Input> {
 TEST_P(HashChainBuild, LinksNearestEarlierPositionOfSameHash) {
     const Bytes& input = GetParam().data;
     const auto tables = std::make_unique<kolvanelz::ChainTables>();
-    // Data of few strings takes narrower tables of heads for some keys.
-    for (const bool few_strings : {false, true}) {
-        expect_links_of<3>(input, few_strings, *tables);
-        expect_links_of<4>(input, few_strings, *tables);
-        expect_links_of<6>(input, few_strings, *tables);
-        expect_links_of<8>(input, few_strings, *tables);
-        expect_links_of<12>(input, few_strings, *tables);
-        expect_links_of<16>(input, few_strings, *tables);
-        expect_links_of<24>(input, few_strings, *tables);
-        expect_links_of<32>(input, few_strings, *tables);
-        expect_links_of<64>(input, few_strings, *tables);
-        expect_links_of<128>(input, few_strings, *tables);
+    // Data of few keys (two letters, few strings) takes narrower tables of
+    // heads for some keys; data of few strings links its runs at once.
+    for (const kolvanelz::ChainData data :
+         {kolvanelz::ChainData{false, false}, kolvanelz::ChainData{false, true}, kolvanelz::ChainData{true, true}}) {
+        expect_links_of<3>(input, data, *tables);
+        expect_links_of<4>(input, data, *tables);
+        expect_links_of<6>(input, data, *tables);
+        expect_links_of<8>(input, data, *tables);
+        expect_links_of<12>(input, data, *tables);
+        expect_links_of<16>(input, data, *tables);
+        expect_links_of<24>(input, data, *tables);
+        expect_links_of<32>(input, data, *tables);
+        expect_links_of<64>(input, data, *tables);
+        expect_links_of<128>(input, data, *tables);
     }
 }
 
