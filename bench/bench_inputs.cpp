@@ -265,39 +265,42 @@ std::vector<Input> load_inputs() {
     return inputs;
 }
 
-std::vector<Input> with_prefixes(std::vector<Input> inputs) {
-    std::vector<Input> prefixes;
+namespace {
+
+// Adds, for code and text, what `make(input, size)` makes of them at 1, 4
+// and 16 KiB.
+template <typename Make>
+std::vector<Input> with_sizes(std::vector<Input> inputs, const Make& make) {
+    std::vector<Input> added;
     for (const Input& input : inputs) {
-        if (input.name != "code" && input.name != "text") continue;
-        if (input.bytes.empty()) continue;
+        if ((input.name != "code" && input.name != "text") || input.bytes.empty()) continue;
         for (const std::size_t kib : {std::size_t{1}, std::size_t{4}, std::size_t{16}}) {
-            prefixes.push_back(Input{
-                input.name + "." + std::to_string(kib) + "k",
-                std::vector<uint8_t>(input.bytes.begin(), input.bytes.begin() + static_cast<std::ptrdiff_t>(kib << 10)),
-                {}});
+            added.push_back(make(input, kib));
         }
     }
-    for (Input& prefix : prefixes) inputs.push_back(std::move(prefix));
+    for (Input& input : added) inputs.push_back(std::move(input));
     return inputs;
 }
 
+}  // namespace
+
+std::vector<Input> with_prefixes(std::vector<Input> inputs) {
+    return with_sizes(std::move(inputs), [](const Input& input, std::size_t kib) {
+        const auto end = input.bytes.begin() + static_cast<std::ptrdiff_t>(kib << 10);
+        return Input{input.name + "." + std::to_string(kib) + "k", std::vector<uint8_t>(input.bytes.begin(), end), {}};
+    });
+}
+
 std::vector<Input> with_pieces(std::vector<Input> inputs) {
-    std::vector<Input> split;
-    for (const Input& input : inputs) {
-        if (input.name != "code" && input.name != "text") continue;
-        if (input.bytes.empty()) continue;
-        for (const std::size_t kib : {std::size_t{1}, std::size_t{4}, std::size_t{16}}) {
-            Input cut{input.name + ".pieces" + std::to_string(kib) + "k", input.bytes, {}};
-            for (std::size_t at = 0; at < input.bytes.size(); at += kib << 10) {
-                const std::size_t end = std::min(input.bytes.size(), at + (kib << 10));
-                cut.pieces.emplace_back(input.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                        input.bytes.begin() + static_cast<std::ptrdiff_t>(end));
-            }
-            split.push_back(std::move(cut));
+    return with_sizes(std::move(inputs), [](const Input& input, std::size_t kib) {
+        Input cut{input.name + ".pieces" + std::to_string(kib) + "k", input.bytes, {}};
+        for (std::size_t at = 0; at < input.bytes.size(); at += kib << 10) {
+            const std::size_t end = std::min(input.bytes.size(), at + (kib << 10));
+            cut.pieces.emplace_back(input.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                    input.bytes.begin() + static_cast<std::ptrdiff_t>(end));
         }
-    }
-    for (Input& cut : split) inputs.push_back(std::move(cut));
-    return inputs;
+        return cut;
+    });
 }
 
 }  // namespace bench
