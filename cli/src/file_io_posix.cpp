@@ -24,6 +24,11 @@
 // A temporary file is still locked by its living writer, so a later run can
 // tell a killed run's leftover (unlocked, a minute old, the user's own) and
 // remove it.
+// SIGINT, SIGTERM and SIGHUP remove the run's temporary files and end it with
+// the signal. The handler runs on one thread while the others go on: it waits
+// for a temporary being made to exist before it looks, none is made after,
+// and a thread whose rename then fails waits for the end instead of reporting
+// a failure that would end the run with status 1.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -167,6 +172,34 @@ std::string temporary_refusal(const std::string& target, int error, bool beside_
     return target + ": cannot write: " + system_text(error);
 }
 
+// The signals whose handler removes the run's temporary files and ends it.
+constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the ending signals off the calling thread while it lives (one that
+// arrives meanwhile is delivered at its end, or to another thread).
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal_number : ending_signals) sigaddset(&held, signal_number);
+        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+    }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+  private:
+    sigset_t before_{};
+};
+
+// A thread that finds the run ending makes nothing more and reports nothing:
+// the handler on another thread ends the run with the signal's status.
+[[noreturn]] void wait_for_the_end() {
+    const EndingSignalsHeld held;
+    for (;;) ::pause();
+}
+
 // A temporary file of the run: made, locked and remembered for the signal
 // handlers; removed by the destructor unless it was renamed.
 class Temporary {
@@ -177,13 +210,20 @@ class Temporary {
         const std::string stem = folder == "/" ? "/" : folder + "/";
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             path_ = stem + temporary_prefix + temporary_letters();
-            slot_ = remember_temporary(path_);
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd_ < 0) {
-                const int error = errno;
-                forget_temporary(slot_);
-                if (error != EEXIST) throw data_error(temporary_refusal(target, error, beside_rom));
+            int error = 0;
+            {
+                const EndingSignalsHeld held;
+                if (!begin_making_temporary()) wait_for_the_end();
+                slot_ = remember_temporary(path_);
+                fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+                if (fd_ < 0) {
+                    error = errno;
+                    forget_temporary(slot_);  // the name may be another program's file
+                    slot_ = -1;
+                }
+                end_making_temporary();
             }
+            if (fd_ < 0 && error != EEXIST) throw data_error(temporary_refusal(target, error, beside_rom));
         }
         if (fd_ < 0) throw data_error(target + ": cannot write: no free temporary name");
         ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -301,7 +341,7 @@ void on_bus_error(int signal_number, siginfo_t* information, void*) {
     for (const GuardedMapping& mapping : guarded_mappings) {
         const char* start = mapping.start.load();
         if (start == nullptr || address < start || address >= start + mapping.length) continue;
-        remove_remembered_temporaries([](const char* temporary) { ::unlink(temporary); });
+        remove_temporaries_at_the_end([](const char* temporary) { ::unlink(temporary); });
         write_text("kolvanelz: ");
         write_text(mapping.name);
         write_text(": the file changed while it was read\n");
@@ -476,6 +516,7 @@ void InPlaceEdit::commit(const std::vector<uint8_t>& bytes) {
                          "run the edit again");
     }
     if (::rename(s.temporary->path().c_str(), s.target.c_str()) != 0) {
+        if (run_is_ending()) wait_for_the_end();
         throw data_error(s.name + ": cannot write: " + system_text(errno));
     }
     s.temporary->renamed();
@@ -484,20 +525,19 @@ void InPlaceEdit::commit(const std::vector<uint8_t>& bytes) {
 }
 
 void remove_temporaries_on_signals() {
-    static const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    for (const int signal_number : signals) {
+    for (const int signal_number : ending_signals) {
         struct sigaction old {};
         if (::sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // nohup
         struct sigaction action {};
         action.sa_handler = [](int caught) {
-            remove_remembered_temporaries([](const char* name) { ::unlink(name); });
+            remove_temporaries_at_the_end([](const char* name) { ::unlink(name); });
             struct sigaction fallback {};
             fallback.sa_handler = SIG_DFL;
             ::sigaction(caught, &fallback, nullptr);
             ::raise(caught);  // delivered once the handler returns: ends the run as the signal does
         };
         sigemptyset(&action.sa_mask);
-        for (const int other : signals) sigaddset(&action.sa_mask, other);
+        for (const int other : ending_signals) sigaddset(&action.sa_mask, other);
         ::sigaction(signal_number, &action, nullptr);
     }
 }
@@ -616,6 +656,7 @@ void write_atomically(const std::string& name, const std::vector<uint8_t>& bytes
     temporary.finish(bytes);
     const int error = replace ? (::rename(temporary.path().c_str(), name.c_str()) == 0 ? 0 : errno)
                               : rename_without_replacing(temporary.path().c_str(), name.c_str());
+    if (error != 0 && run_is_ending()) wait_for_the_end();  // its temporary may be the handler's doing
     if (error == EEXIST) throw data_error(name + ": already exists; -f (--force) replaces it");
     if (error != 0) throw data_error(name + ": cannot write: " + system_text(error));
     temporary.renamed();

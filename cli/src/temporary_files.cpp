@@ -1,6 +1,7 @@
 // The table of temporary names: see temporary_files.hpp. A slot goes free ->
 // filling -> live -> free; the handler reads live slots only, and a name is
-// never rewritten while live.
+// never rewritten while live. A slot filled while a handler looks is the
+// business of the count of files being made.
 #include "temporary_files.hpp"
 
 #include <array>
@@ -25,6 +26,13 @@ struct Slot {
 // More than the files a run has open at once (one per thread); the buffers
 // lie in zeroed memory that costs nothing until used.
 std::array<Slot, 256> slots;
+
+// Threads between begin_making_temporary() and end_making_temporary(), and
+// whether a handler is ending the run. Each side writes its own then reads
+// the other's (sequentially consistent): a maker that missed the end is
+// waited for, a handler that missed the maker is seen by it.
+std::atomic<int> making{0};
+std::atomic<bool> ending{false};
 
 }  // namespace
 
@@ -57,6 +65,29 @@ void remove_remembered_temporaries(void (*remove)(const char* name)) {
     for (Slot& slot : slots) {
         if (slot.state.load() == slot_live) remove(slot.name);
     }
+}
+
+bool begin_making_temporary() {
+    making.fetch_add(1);
+    if (!ending.load()) return true;
+    making.fetch_sub(1);
+    return false;
+}
+
+void end_making_temporary() {
+    making.fetch_sub(1);
+}
+
+void remove_temporaries_at_the_end(void (*remove)(const char* name)) {
+    ending.store(true);
+    while (making.load() != 0) {
+        // A maker is inside an open(): its name is live once it returns.
+    }
+    remove_remembered_temporaries(remove);
+}
+
+bool run_is_ending() {
+    return ending.load();
 }
 
 bool first_write_into(const std::string& folder) {

@@ -1,8 +1,11 @@
 // kolvanelz's pieces that are clearest as unit tests: the offset syntax, the
 // output name rules, how the command line maps to a command or a usage
-// fault, and when a batch's group of new files gets its names.
+// fault, when a batch's group of new files gets its names, and how a
+// handler that ends the run meets a temporary file being made.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,12 +13,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app.hpp"
 #include "file_io.hpp"
 #include "offset_syntax.hpp"
 #include "output_names.hpp"
+#include "temporary_files.hpp"
 
 namespace kolvanelz_cli {
 namespace {
@@ -244,6 +249,44 @@ TEST(NewFileGroup, AFullGroupIsNamedWithoutWaitingForSettle) {
     EXPECT_EQ(contents(folder.file("b")), std::string(block_b.begin(), block_b.end()));
     EXPECT_EQ(contents(folder.file("c")), std::string(block_a.begin(), block_a.end()));
 }
+
+#if GTEST_HAS_DEATH_TEST
+// What the handler's removal saw of a temporary that another thread makes.
+std::atomic<bool> temporary_created{false};
+std::atomic<bool> removed_after_creation{false};
+std::atomic<int> removals{0};
+
+// A handler ending the run on one thread while another thread makes a
+// temporary (its name registered, its open not returned): the handler waits
+// for the file to exist before it removes the names, since a file created
+// after its look would outlive the run; nothing is begun after. In a child
+// process, as the end of a run cannot be undone.
+TEST(TemporaryFiles, TheEndWaitsForATemporaryBeingMadeAndRemovesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run_ends_while_a_temporary_is_made = [] {
+        std::atomic<bool> registered{false};
+        std::thread maker([&] {
+            if (!begin_making_temporary()) std::_Exit(2);
+            remember_temporary("being-made");
+            registered.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // inside its open()
+            temporary_created.store(true);
+            end_making_temporary();
+        });
+        while (!registered.load()) std::this_thread::yield();
+        remove_temporaries_at_the_end([](const char* name) {
+            removals.fetch_add(1);
+            if (std::string(name) == "being-made" && temporary_created.load()) removed_after_creation.store(true);
+        });
+        maker.join();
+        if (removals.load() != 1) std::_Exit(3);
+        if (!removed_after_creation.load()) std::_Exit(4);  // removed before the file existed
+        if (begin_making_temporary() || !run_is_ending()) std::_Exit(5);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run_ends_while_a_temporary_is_made(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace kolvanelz_cli
