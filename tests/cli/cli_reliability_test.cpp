@@ -254,13 +254,14 @@ TEST_P(SignalDuringWrite, LeavesOldOrNewFilesAndNoTemporaries) {
             left.erase(c.fresh_folder);
             for (const std::string& target : c.targets) left.erase(target);
         }
-        if (signal_number == SIGKILL) {
-            // A killed run cannot clean up: its temporary file is a later
-            // run's to remove (see StaleTemporaries).
-            for (const std::string& name : left) std::filesystem::remove(in(folder, name));
-        } else {
-            EXPECT_TRUE(left.empty()) << *left.begin() << " left after signal " << signal_number;
+        // A killed run cannot clean up: its temporary file is a later run's
+        // to remove (see StaleTemporaries). Whatever is left goes, so that a
+        // file left once is told once, by the trial that left it.
+        if (signal_number != SIGKILL) {
+            EXPECT_TRUE(left.empty()) << *left.begin() << " left after signal " << signal_number << " (trial " << trial
+                                      << ")";
         }
+        for (const std::string& name : left) std::filesystem::remove(in(folder, name));
     }
     RecordProperty("interrupted_runs", interrupted);
 }
